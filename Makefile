@@ -1,0 +1,49 @@
+# The README's commands. `make demo` runs the utility on a ready-made sample practice; `make test`
+# builds and runs every test, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the fuzz targets briefly.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+export QT_QPA_PLATFORM ?= offscreen
+
+.PHONY: all deps build test test-plain test-asan test-fuzz demo bench fuzz reliability screenshots clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j$(JOBS)
+
+test: test-plain test-asan test-fuzz
+
+test-plain: build
+	ctest --test-dir build --output-on-failure -j$(JOBS)
+
+test-asan: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCLASSEMENT_SANITIZE=ON -DCLASSEMENT_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-asan -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
+
+# The fuzz targets need clang; each runs for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 10
+test-fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCLASSEMENT_FUZZ=ON -DCLASSEMENT_GUI=OFF -DCLASSEMENT_TESTS=OFF -DCLASSEMENT_BENCH=OFF \
+	  -DCLASSEMENT_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j$(JOBS)
+	ctest --test-dir build-fuzz --output-on-failure
+
+fuzz:
+	$(MAKE) test-fuzz FUZZ_SECONDS=300
+
+demo: build
+	@echo "The sample practice is not wired in yet; built programs:" && ls build/app build/tools 2>/dev/null || true
+
+bench: build
+	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build build-asan build-fuzz

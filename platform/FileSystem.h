@@ -1,0 +1,72 @@
+// The file system as the utility sees it: Windows paths with Windows rules.
+//
+// Every path is a Windows path ("C:\Quorvane\Base\Letters\12\a.doc", "\\srv\share\x"); a bare name
+// is looked up in the working folder. The rules of a Windows file system hold whatever the disk
+// underneath does:
+//   - each path component is matched without regard to letter case;
+//   - "\" is the separator and a doubled "\" counts as one;
+//   - a name ending in a single "." designates the name without the dot ("report." is "report");
+//   - a path ending in "\" designates no file; a folder never counts as a file;
+//   - two entries of one folder whose names differ only by case are an ambiguity: FileExists
+//     answers true and every operation on that name fails with ErrorCode::kAmbiguous.
+// No operation throws; each reports through its result.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Status.h"
+
+namespace classement {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // True when a file (not a folder) bears that path. Not found, a folder, or an unreachable path:
+  // false.
+  virtual bool FileExists(const std::string& path) = 0;
+
+  // True when a folder bears that path.
+  virtual bool FolderExists(const std::string& path) = 0;
+
+  // Creates one folder level; the parent must exist. Fails with kAlreadyExists when the name is
+  // taken (by a file or a folder), kNotFound when the parent is missing.
+  virtual Status CreateFolder(const std::string& path) = 0;
+
+  // Creates the folder and every missing parent. Success when it already exists as a folder.
+  virtual Status ForceFolders(const std::string& path) = 0;
+
+  // Copies a file, replacing the target when it exists. The target never holds a half-written copy
+  // under its name: the data goes to a temporary name in the target folder, reaches the disk, then
+  // is renamed into place. Fails with kNotFound when the source is missing; copying a file onto
+  // itself (the same file under two names) fails with kAlreadyExists and changes nothing.
+  virtual Status CopyFile(const std::string& from, const std::string& to) = 0;
+
+  // Moves a file to another folder of the same letters tree, replacing the target when it exists.
+  // At every instant the complete file is under `from`, under `to`, or both: a rename when both lie
+  // on one file system; otherwise a copy as CopyFile does, synced, then the source deleted. The
+  // target keeps the exact letter case of `to`. Same failures as CopyFile.
+  virtual Status MoveFile(const std::string& from, const std::string& to) = 0;
+
+  // Deletes a file. kNotFound when no file bears that path (a folder is not deleted).
+  virtual Status DeleteFile(const std::string& path) = 0;
+
+  // Renames a file within its folder; `new_name` is a bare name. Fails with kAlreadyExists when
+  // the new name is taken by another entry, whatever its letter case; renaming to a name that
+  // differs only by case changes the case.
+  virtual Status RenameFile(const std::string& path, const std::string& new_name) = 0;
+
+  // True when both paths name one existing file (the same file under two names).
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+
+  // The native path of an existing file, for code that must open the file itself (the database
+  // engine reading tables); nullopt when no file bears that path or it is ambiguous.
+  virtual std::optional<std::string> NativePathOfFile(const std::string& path) = 0;
+
+  // The native path of an existing folder; nullopt when not found or ambiguous.
+  virtual std::optional<std::string> NativePathOfFolder(const std::string& path) = 0;
+};
+
+}  // namespace classement

@@ -1,0 +1,28 @@
+// The emulated Windows machine on this system: where it lives and the objects that reach it.
+//
+// On Linux everything Windows-shaped lives under one folder, the prefix: $CLASSEMENT_PREFIX, else
+// ~/.local/share/classement. "C:\" is <prefix>/drive_c/, "D:\" <prefix>/drive_d/, a UNC path
+// "\\server\share\rest" is <prefix>/unc/server/share/rest, and HKEY_LOCAL_MACHINE is stored in
+// <prefix>/system.reg. Only the platform layer knows this; everything above it speaks Windows paths.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/SettingsFile.h"
+
+namespace classement {
+
+// The prefix folder as a native path (no trailing separator).
+std::string DefaultPrefix();
+
+std::unique_ptr<FileSystem> NewFileSystem(const std::string& prefix);
+std::unique_ptr<SettingsFiles> NewSettingsFiles(const std::string& prefix);
+std::unique_ptr<Registry> NewRegistry(const std::string& prefix);
+
+// The folder of the running executable as a Windows path ending in "\".
+std::string ProgramFolder(const std::string& prefix);
+
+}  // namespace classement

@@ -1,0 +1,36 @@
+#include "platform/WindowsPath.h"
+
+namespace classement {
+
+std::string WithTrailingBackslash(std::string_view path) {
+  std::string result(path);
+  if (!result.empty() && result.back() != '\\') result.push_back('\\');
+  return result;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+  const auto cut = path.find_last_of("\\:");
+  if (cut == std::string_view::npos) return {};
+  return std::string(path.substr(0, cut + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+  const auto cut = path.find_last_of("\\:");
+  if (cut == std::string_view::npos) return std::string(path);
+  return std::string(path.substr(cut + 1));
+}
+
+std::string AsciiUpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return AsciiUpperCase(a) == AsciiUpperCase(b);
+}
+
+}  // namespace classement
