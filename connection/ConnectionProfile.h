@@ -1,0 +1,41 @@
+// Preparing the connection Db1 for the product's database, without connecting it.
+#pragma once
+
+#include <string>
+
+#include "platform/DatabaseEngine.h"
+#include "platform/FileSystem.h"
+#include "platform/SettingsFile.h"
+
+namespace classement {
+
+enum class StorageKind { kSqlServer, kParadox };
+
+struct ProfileEnvironment {
+  FileSystem& files;
+  SettingsFiles& settings;
+  db::Session& session;
+  db::EngineConfiguration& configuration;
+  std::string program_folder;  // Windows path ending in "\"
+  std::string sql_password;    // the SQL Server login password setting
+};
+
+class ConnectionProfile {
+ public:
+  explicit ConnectionProfile(ProfileEnvironment environment);
+
+  // Decides the storage kind, removes stale lock files, adjusts the engine configuration (Paradox),
+  // registers an alias when missing and fills Db1's alias name, database name and parameters.
+  // `database_folder` is LSource's caption. True on success; may throw (treated as failure).
+  bool BuildConnectionProfile(SettingsFile& version_file, const std::string& database_folder,
+                              db::Database& db1);
+
+  // Kept for the whole process: starts as SQL server.
+  StorageKind Kind() const { return kind_; }
+
+ private:
+  ProfileEnvironment env_;
+  StorageKind kind_ = StorageKind::kSqlServer;
+};
+
+}  // namespace classement
