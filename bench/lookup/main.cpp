@@ -45,6 +45,16 @@ std::string ScrambleCase(const std::string& name, std::mt19937& random) {
   return out;
 }
 
+long ResidentKilobytes() {
+  long pages_total = 0;
+  long pages_resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
+    std::fclose(statm);
+  }
+  return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 struct Run {
   double seconds;
   long found;
@@ -114,10 +124,12 @@ int main(int argc, char** argv) {
 
   int status = 0;
   for (const bool notices : {true, false}) {
+    const long memory_before = ResidentKilobytes();
     classement::platform_linux::LinuxFileSystem fs(prefix, notices);
     start = Clock::now();
     (void)fs.FileExists("C:\\Base\\Letters\\first-listing.doc");
     const double listing = Seconds(start);
+    const long memory_used = ResidentKilobytes() - memory_before;
     const Run cold = TimeFileExists(fs, windows_queries);
     const Run run = TimeFileExists(fs, windows_queries);
     const double rate = query_count / run.seconds;
@@ -125,6 +137,10 @@ int main(int argc, char** argv) {
                 notices ? "change notices:" : "time stamps only:", rate, run.found, listing,
                 fs.index().listings());
     std::printf("  first pass (cold caches):     %10.0f lookups/s\n", query_count / cold.seconds);
+    if (notices) {  // measured on the first run only: later runs reuse the memory freed before
+      std::printf("  memory taken by the sets:     %10.1f MB (%.0f bytes a name)\n", memory_used / 1024.0,
+                  memory_used * 1024.0 / files);
+    }
     std::printf("  ratio FileExists / stat():    %10.2f\n", rate / stat_rate);
     if (run.found != stat_found) {
       std::fprintf(stderr, "mismatch: FileExists found %ld, stat() %ld\n", run.found, stat_found);

@@ -16,8 +16,8 @@
 //     change made in the same tick as our listing leaves the time unchanged. So while the folder's
 //     time is within that granularity of our listing (two seconds when the file system keeps no
 //     nanoseconds, a tenth of a second otherwise), the set is "unsettled" and an absent name is
-//     confirmed by listing again (at once for folders of a few thousand names, at most once a second
-//     for larger ones).
+//     confirmed by listing again: at once for folders of a few thousand names; for larger ones when
+//     the name as written exists after all, or when the last listing is more than a second old.
 // A name the set holds is always confirmed by the caller with a stat of its exact native name, so a
 // stale set can never make a missing file look present.
 #pragma once

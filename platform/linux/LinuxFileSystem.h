@@ -9,6 +9,9 @@
 // Files appear whole or not at all: a copy is written under a temporary name in the target folder
 // ("~classement-XXXXXX.tmp", so that leftovers after a crash can be recognised and removed), synced,
 // then renamed over the target.
+//
+// One object serves one thread (the utility has one); two objects may share a prefix, each
+// noticing the other's changes as it notices any other program's.
 #pragma once
 
 #include <sys/stat.h>
