@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/linux/LinuxFileSystem.h"
+#include "tests/platform/FileSizeLimit.h"
 #include "tests/platform/TempPrefix.h"
 
 namespace classement {
@@ -179,6 +180,22 @@ TEST_P(FileSystemOperations, MoveAcrossFileSystemsCopiesThenDeletes) {
   EXPECT_EQ(prefix_.Read("drive_e/Archive/Kept.doc"), "letter b");
   EXPECT_FALSE(prefix_.Exists(Letters() + "/b.doc"));
   std::filesystem::remove_all(other);
+}
+
+TEST_P(FileSystemOperations, AWriteThatFailsLeavesTheTargetAsItWasAndNoTemporary) {
+  const std::string big(64 * 1024, 'x');
+  prefix_.Write(Letters() + "/big.doc", big);
+  prefix_.Write(Letters() + "/12/big.doc", "previous version");
+  {
+    testing::FileSizeLimit limit(16 * 1024);
+    const Status copied = fs_->CopyFile(R"(C:\Base\Letters\big.doc)", R"(C:\Base\Letters\12\BIG.doc)");
+    EXPECT_EQ(copied.code(), ErrorCode::kDiskFull);
+    EXPECT_FALSE(copied.description().empty());
+  }
+  EXPECT_EQ(prefix_.Names(Letters() + "/12"), Names{"big.doc"});
+  EXPECT_EQ(prefix_.Read(Letters() + "/12/big.doc"), "previous version");
+  EXPECT_EQ(prefix_.Read(Letters() + "/big.doc"), big);
+  EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\12\big.doc)"));
 }
 
 TEST_P(FileSystemOperations, DeleteAndRenameWorkWhateverTheCase) {

@@ -17,7 +17,8 @@ TEST(NativeErrors, MapsEachErrnoToItsKind) {
       {ENOENT, ErrorCode::kNotFound},      {ENOTDIR, ErrorCode::kNotFound},
       {EACCES, ErrorCode::kAccessDenied},  {EPERM, ErrorCode::kAccessDenied},
       {ENOSPC, ErrorCode::kDiskFull},      {EDQUOT, ErrorCode::kDiskFull},
-      {EEXIST, ErrorCode::kAlreadyExists}, {ENAMETOOLONG, ErrorCode::kInvalidName},
+      {EFBIG, ErrorCode::kDiskFull},       {EEXIST, ErrorCode::kAlreadyExists},
+      {ENAMETOOLONG, ErrorCode::kInvalidName},
       {EROFS, ErrorCode::kReadOnly},       {EIO, ErrorCode::kIoError},
       {EMLINK, ErrorCode::kOther},
   };
@@ -30,8 +31,9 @@ TEST(NativeErrors, MapsEachErrnoToItsKind) {
     EXPECT_FALSE(status.description().empty());
     texts.insert(status.description());
   }
-  // One text per kind: disk full and quota read alike, the system's own text for the rest.
-  EXPECT_EQ(texts.size(), 8u);
+  // One text per kind (disk full and quota read alike, a file too big has its own), and the
+  // system's own text for the rest.
+  EXPECT_EQ(texts.size(), 9u);
 }
 
 }  // namespace

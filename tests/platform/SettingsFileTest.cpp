@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/IniSettingsFile.h"
 #include "platform/linux/TextCodec.h"
+#include "tests/platform/FileSizeLimit.h"
 #include "tests/platform/TempPrefix.h"
 
 namespace classement {
@@ -138,6 +139,19 @@ TEST(SettingsFileWrite, KeepsThePermissionsOfTheFileItReplaces) {
   struct stat info {};
   ASSERT_EQ(stat(prefix.Native("s.ini").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(SettingsFileWrite, AFailedWriteThrowsAndLeavesTheFileWhole) {
+  testing::TempPrefix prefix;
+  const std::string before = "[A]\r\n; " + std::string(32 * 1024, 'c') + "\r\nx=1\r\n";
+  prefix.Write("s.ini", before);
+  auto file = OpenSettingsFileAt(prefix.Native("s.ini"));
+  {
+    testing::FileSizeLimit limit(8 * 1024);
+    EXPECT_THROW(file->WriteInteger("A", "x", 2), EStoreError);
+  }
+  EXPECT_EQ(prefix.Read("s.ini"), before);
+  EXPECT_EQ(prefix.Names(""), std::vector<std::string>{"s.ini"});
 }
 
 TEST(SettingsFilesByWindowsPath, FindTheFileWhateverTheCaseAndReadItAfresh) {
