@@ -105,48 +105,67 @@ int main(int argc, char** argv) {
     native_queries.push_back(letters + "/" + exact);
   }
 
-  // The floor: one stat() of the exact name. Every measure is taken twice and the second pass
-  // counts: the first also fills the kernel's cache of names (including the names found missing),
-  // which would otherwise favour whichever measure runs last.
-  long stat_found = 0;
-  double stat_seconds = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    start = Clock::now();
-    stat_found = 0;
+  // The floor is one stat() of the exact name. The machine may be shared, so the three measures
+  // take turns over several rounds and each keeps its best round; a first untimed pass of each
+  // fills the kernel's cache of names (the missing ones included) so that no measure profits from
+  // running after another.
+  constexpr int kRounds = 5;
+  const long memory_before = ResidentKilobytes();
+  classement::platform_linux::LinuxFileSystem with_notices(prefix, true);
+  start = Clock::now();
+  (void)with_notices.FileExists("C:\\Base\\Letters\\first-listing.doc");
+  const double listing_notices = Seconds(start);
+  const long memory_used = ResidentKilobytes() - memory_before;
+  classement::platform_linux::LinuxFileSystem with_stamps(prefix, false);
+  start = Clock::now();
+  (void)with_stamps.FileExists("C:\\Base\\Letters\\first-listing.doc");
+  const double listing_stamps = Seconds(start);
+
+  auto stat_pass = [&] {
+    const auto begin = Clock::now();
+    long found = 0;
     for (const std::string& path : native_queries) {
       struct stat info {};
-      stat_found += (stat(path.c_str(), &info) == 0) ? 1 : 0;
+      found += (stat(path.c_str(), &info) == 0) ? 1 : 0;
     }
-    stat_seconds = Seconds(start);
+    return Run{Seconds(begin), found};
+  };
+  Run best_stat = stat_pass();
+  Run best_notices = TimeFileExists(with_notices, windows_queries);
+  Run best_stamps = TimeFileExists(with_stamps, windows_queries);
+  best_stat.seconds = best_notices.seconds = best_stamps.seconds = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    const Run a = stat_pass();
+    const Run b = TimeFileExists(with_notices, windows_queries);
+    const Run c = TimeFileExists(with_stamps, windows_queries);
+    if (a.seconds < best_stat.seconds) best_stat = a;
+    if (b.seconds < best_notices.seconds) best_notices = b;
+    if (c.seconds < best_stamps.seconds) best_stamps = c;
   }
-  const double stat_rate = query_count / stat_seconds;
-  std::printf("stat() of the exact name:       %10.0f lookups/s  (%ld found)\n", stat_rate, stat_found);
-
+  const double stat_rate = query_count / best_stat.seconds;
+  std::printf("stat() of the exact name:       %10.0f lookups/s  (%ld found)\n", stat_rate, best_stat.found);
   int status = 0;
-  for (const bool notices : {true, false}) {
-    const long memory_before = ResidentKilobytes();
-    classement::platform_linux::LinuxFileSystem fs(prefix, notices);
-    start = Clock::now();
-    (void)fs.FileExists("C:\\Base\\Letters\\first-listing.doc");
-    const double listing = Seconds(start);
-    const long memory_used = ResidentKilobytes() - memory_before;
-    const Run cold = TimeFileExists(fs, windows_queries);
-    const Run run = TimeFileExists(fs, windows_queries);
-    const double rate = query_count / run.seconds;
+  const struct {
+    const char* label;
+    const Run& run;
+    double listing;
+    long listings;
+  } modes[] = {
+      {"change notices:", best_notices, listing_notices, with_notices.index().listings()},
+      {"time stamps only:", best_stamps, listing_stamps, with_stamps.index().listings()},
+  };
+  for (const auto& mode : modes) {
+    const double rate = query_count / mode.run.seconds;
     std::printf("FileExists, %-19s %10.0f lookups/s  (%ld found; first listing %.3f s; %ld listings)\n",
-                notices ? "change notices:" : "time stamps only:", rate, run.found, listing,
-                fs.index().listings());
-    std::printf("  first pass (cold caches):     %10.0f lookups/s\n", query_count / cold.seconds);
-    if (notices) {  // measured on the first run only: later runs reuse the memory freed before
-      std::printf("  memory taken by the sets:     %10.1f MB (%.0f bytes a name)\n", memory_used / 1024.0,
-                  memory_used * 1024.0 / files);
-    }
+                mode.label, rate, mode.run.found, mode.listing, mode.listings);
     std::printf("  ratio FileExists / stat():    %10.2f\n", rate / stat_rate);
-    if (run.found != stat_found) {
-      std::fprintf(stderr, "mismatch: FileExists found %ld, stat() %ld\n", run.found, stat_found);
+    if (mode.run.found != best_stat.found) {
+      std::fprintf(stderr, "mismatch: FileExists found %ld, stat() %ld\n", mode.run.found, best_stat.found);
       status = 1;
     }
   }
+  std::printf("memory taken by one folder set: %10.1f MB (%.0f bytes a name)\n", memory_used / 1024.0,
+              memory_used * 1024.0 / files);
   // What a lookup would cost without the sets: reading the whole folder each time.
   const int scans = 20;
   start = Clock::now();
