@@ -11,6 +11,18 @@ namespace classement {
 
 enum class StorageKind { kSqlServer, kParadox };
 
+// The aliases the product's installations know their database by.
+inline constexpr char kParadoxAliasName[] = "Quorvane_Paradox";
+inline constexpr char kParadoxDriverName[] = "Paradox";
+inline constexpr char kSqlAliasName[] = "Quorvane_SQL";
+inline constexpr char kSqlDriverName[] = "MSSQL";
+// The engine's lock files, left behind when a program using the engine stops abruptly.
+inline constexpr char kUsersLockFile[] = "PDOXUSRS.LCK";
+inline constexpr char kParadoxLockFile[] = "PARADOX.LCK";
+inline constexpr char kNetLockFile[] = "PDOXUSRS.NET";
+// Where the engine keeps its network-control file for a SQL Server set-up.
+inline constexpr char kSqlNetFileDir[] = "C:\\";
+
 struct ProfileEnvironment {
   FileSystem& files;
   SettingsFiles& settings;
@@ -34,6 +46,10 @@ class ConnectionProfile {
   StorageKind Kind() const { return kind_; }
 
  private:
+  bool BuildParadoxProfile(SettingsFile& version_file, const std::string& database_folder,
+                           db::Database& db1);
+  bool BuildSqlServerProfile(SettingsFile& version_file, db::Database& db1);
+
   ProfileEnvironment env_;
   StorageKind kind_ = StorageKind::kSqlServer;
 };
