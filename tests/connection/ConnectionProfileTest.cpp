@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fakes.h"
+#include "TableFileCases.h"
 #include "connection/ProfileFiles.h"
 #include "platform/Errors.h"
 
@@ -66,23 +67,7 @@ struct Workstation {
 // ---- Paradox table files
 
 TEST(HasParadoxTables, AllFiveFilesWhateverTheirCase) {
-  struct Case {
-    std::string name;
-    Strings present;
-    bool expected;
-  };
-  const Case cases[] = {
-      {"all five", kTableFiles, true},
-      {"all five in capitals", {"METATABLE.DB", "METAFIELD.DB", "TABLELINK.DB", "PATIENTS.DB",
-                                "MEDECINS.DB"}, true},
-      {"mixed case", {"MetaTable.db", "metaFIELD.DB", "TableLink.Db", "Patients.db", "medecins.DB"},
-       true},
-      {"medecins.db missing", {"metatable.db", "metafield.db", "tablelink.db", "patients.db"}, false},
-      {"metatable.db missing", {"metafield.db", "tablelink.db", "patients.db", "medecins.db"}, false},
-      {"none", {}, false},
-      {"other tables only", {"letters.db", "version.db"}, false},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::TableFileCases()) {
     SCOPED_TRACE(c.name);
     FakeFileSystem files;
     for (const auto& name : c.present) files.AddFile(kDatabase + name);
