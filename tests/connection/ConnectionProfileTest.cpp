@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fakes.h"
+#include "DbTypeCases.h"
 #include "TableFileCases.h"
 #include "connection/ProfileFiles.h"
 #include "platform/Errors.h"
@@ -104,42 +105,11 @@ TEST(DeleteFileIfExists, DeletesWhatIsThereAndPassesOverTheRest) {
 // ---- Storage kind
 
 TEST(StorageKind, DecidedByDBTypeOrByTheFolder) {
-  const auto kParadox = StorageKind::kParadox;
-  const auto kSql = StorageKind::kSqlServer;
-  const Strings no_medecins(kTableFiles.begin(), kTableFiles.end() - 1);
-  const Strings capitals = {"METATABLE.DB", "MetaField.db", "TABLELINK.DB", "patients.DB",
-                            "Medecins.Db"};
-  struct Case {
-    std::string name;
-    std::optional<std::string> earlier;  // DBType of an earlier set-up in this run
-    std::optional<std::string> db_type;
-    Strings tables;
-    StorageKind expected;
-  };
-  const Case cases[] = {
-      {"missing, all five", std::nullopt, std::nullopt, kTableFiles, kParadox},
-      {"missing, all five in other cases", std::nullopt, std::nullopt, capitals, kParadox},
-      {"missing, medecins.db missing", std::nullopt, std::nullopt, no_medecins, kSql},
-      {"missing, none", std::nullopt, std::nullopt, {}, kSql},
-      {"empty, all five", std::nullopt, "", kTableFiles, kParadox},
-      {"-1, all five", std::nullopt, "-1", kTableFiles, kParadox},
-      {"0, all five", std::nullopt, "0", kTableFiles, kSql},
-      {"1, none", std::nullopt, "1", {}, kParadox},
-      {"0x1, none", std::nullopt, "0x1", {}, kParadox},
-      {"$1, none", std::nullopt, "$1", {}, kParadox},
-      {"a word, all five", std::nullopt, "Paradox", kTableFiles, kParadox},
-      {"a word, none", std::nullopt, "Paradox", {}, kSql},
-      {"7 on the first set-up", std::nullopt, "7", kTableFiles, kSql},
-      {"7 after a Paradox set-up", "1", "7", {}, kParadox},
-      {"7 after a SQL set-up", "0", "7", kTableFiles, kSql},
-      {"0 after a Paradox set-up", "1", "0", kTableFiles, kSql},
-      {"missing after a Paradox set-up, none", "1", std::nullopt, {}, kSql},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::DbTypeCases()) {
     SCOPED_TRACE(c.name);
     Workstation w;
     w.AddTables(c.tables);
-    EXPECT_EQ(w.profile.Kind(), kSql);  // before any set-up
+    EXPECT_EQ(w.profile.Kind(), StorageKind::kSqlServer);  // before any set-up
     if (c.earlier) {
       w.Kernel("DBType", *c.earlier);
       static_cast<void>(w.Build());
