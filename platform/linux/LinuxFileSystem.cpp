@@ -177,7 +177,9 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         return place;
       }
       if (!S_ISDIR(info.st_mode)) {
-        place.status = Fail(ErrorCode::kNotFound, context, kFileWhereFolderText);
+        // In a path to create, the name is taken; in a path to reach, the path does not exist.
+        place.status = Fail(create_folders ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound,
+                            context, kFileWhereFolderText);
         return place;
       }
       folder = candidate;
