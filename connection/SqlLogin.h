@@ -25,4 +25,9 @@ inline constexpr char kDefaultSqlPassword[] = "kordal";
 // else the default.
 std::string SqlLoginPassword(const char* variable_value, SettingsFile& settings);
 
+// The password on this machine: the process environment, then <prefix>/classement.ini (`prefix` a
+// native path, as DefaultPrefix() gives it), then the default. A settings file that is missing or
+// cannot be read counts as holding no password.
+std::string SqlLoginPassword(const std::string& prefix);
+
 }  // namespace classement
