@@ -38,7 +38,12 @@ class ConnectionProfile {
 
   // Decides the storage kind, removes stale lock files, adjusts the engine configuration (Paradox),
   // registers an alias when missing and fills Db1's alias name, database name and parameters.
-  // `database_folder` is LSource's caption. True on success; may throw (treated as failure).
+  // `database_folder` is LSource's caption (a final "\" is added when missing). Every set-up starts
+  // from an empty parameter list and an empty alias name, so nothing of an earlier folder steers
+  // this one. True on success; false for a SQL Server version file that names neither a server
+  // and database nor an alias. Throws (treated as failure) when the adjuster, the version file or
+  // the engine fails; what was done until then (lock files removed, configuration adjusted, folder
+  // created, alias added) stays done.
   bool BuildConnectionProfile(SettingsFile& version_file, const std::string& database_folder,
                               db::Database& db1);
 
