@@ -1,5 +1,7 @@
 #include "connection/ConnectionProfile.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,25 @@ std::string BlobSizeLine(SettingsFile& version_file) {
 std::string BlobsToCacheLine(SettingsFile& version_file) {
   return "BLOBS TO CACHE=" + std::to_string(version_file.ReadInteger(
                                  kKernelSection, kBlobsToCacheKey, kBlobsToCacheDefault));
+}
+
+// Whether `relative` names a folder inside the database folder. The version file lies in a shared
+// folder that many can edit, so its value must not steer the creation elsewhere on the machine: no
+// drive, no root, no UNC start, and no component made only of dots (on Windows "..." and ". ." are
+// ".." once trailing dots and blanks are dropped).
+bool StaysInsideFolder(const std::string& relative) {
+  if (relative.find(':') != std::string::npos) return false;
+  if (relative.front() == '\\' || relative.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t end = std::min(relative.find_first_of("\\/", start), relative.size());
+    const std::string_view component(relative.data() + start, end - start);
+    if (!component.empty() && component.find_first_not_of(". ") == std::string_view::npos) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
 }
 
 }  // namespace
@@ -79,7 +100,7 @@ bool ConnectionProfile::BuildParadoxProfile(SettingsFile& version_file,
   AdjustEngineSettings(env_.configuration, env_.settings, database_folder);
 
   const std::string app_server_path = ReadText(version_file, kAppServerPathKey);
-  if (!app_server_path.empty()) {
+  if (!app_server_path.empty() && StaysInsideFolder(app_server_path)) {
     // The product creates this folder on demand; a folder that cannot be made is not our concern.
     static_cast<void>(env_.files.ForceFolders(database_folder + app_server_path));
   }

@@ -192,8 +192,18 @@ TEST(ParadoxProfile, AppServerPathFolderIsCreatedAndAFailureIgnored) {
       {"AppServer", false, {"D:\\Base\\AppServer"}},
       {"Serveur\\Donnees\\", false, {"D:\\Base\\Serveur\\Donnees\\"}},
       {"AppServer", true, {"D:\\Base\\AppServer"}},
+      {"a.b\\AppServer.", false, {"D:\\Base\\a.b\\AppServer."}},
       {"", false, {}},
       {std::nullopt, false, {}},
+      // Values that would create a folder outside the database folder are passed over.
+      {"..\\Ailleurs", false, {}},
+      {"Serveur\\..\\..\\Ailleurs", false, {}},
+      {"Serveur/../../Ailleurs", false, {}},
+      {"...\\Ailleurs", false, {}},
+      {"Serveur\\. .\\Ailleurs", false, {}},
+      {"\\Racine", false, {}},
+      {"C:\\Windows\\Temp", false, {}},
+      {"\\\\serveur\\partage", false, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value.value_or("(missing)"));

@@ -123,6 +123,14 @@ TEST(RealDisk, AppServerPathFolderCreatedOrPassedOver) {
     EXPECT_EQ(w.prefix.Read("drive_d/Base/AppServer"), "not a folder");
     EXPECT_EQ(w.db1.Params(), Strings{"PATH=D:\\Base\\"});
   }
+  {
+    RealWorkstation w;  // a value that climbs out of the database folder creates nothing
+    w.version->Set("DBKERNEL", "DBType", "1");
+    w.version->Set("DBKERNEL", "AppServerPath", "..\\Ailleurs");
+    EXPECT_TRUE(w.Build());
+    EXPECT_FALSE(w.prefix.Exists("drive_d/Ailleurs"));
+    EXPECT_FALSE(w.prefix.Exists("drive_d/Base/Ailleurs"));
+  }
 }
 
 }  // namespace
