@@ -208,7 +208,7 @@ ConfigDocument ConfigDocument::Defaults() {
              {"TYPE", "SERVER"},
              {"ODBC DRIVER", "FreeTDS"},
              {"CONNECT TEMPLATE",
-              "DRIVER={DRIVER};SERVER={SERVER};DATABASE={DATABASE};UID={USER};PWD={PASSWORD};ClientCharset=UTF-8;"},
+              "DRIVER={DRIVER};SERVER={SERVER};DATABASE={DATABASE};UID={USER};PWD={PASSWORD};TDS_Version=7.4;ClientCharset=UTF-8;"},
              // Double quotes must delimit string constants, as the utility's queries expect.
              {"SESSION SETUP", "SET QUOTED_IDENTIFIER OFF"},
              {"LOGIN TIMEOUT", "15"},

@@ -97,7 +97,13 @@ std::vector<std::string> SplitStatements(const std::string& text) {
 
 std::string MaskSecret(std::string text, const std::string& secret) {
   if (secret.empty()) return text;
-  for (const std::string& form : {secret, EscapeConnectionValue(secret)}) {
+  // Longest first: the braced form, the form with "}" doubled, then the secret as given.
+  std::string doubled;
+  for (char c : secret) {
+    doubled += c;
+    if (c == '}') doubled += '}';
+  }
+  for (const std::string& form : {"{" + doubled + "}", doubled, secret}) {
     std::size_t at = 0;
     while ((at = text.find(form, at)) != std::string::npos) {
       text.replace(at, form.size(), "****");

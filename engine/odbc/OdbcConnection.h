@@ -3,7 +3,11 @@
 // What is sent comes from the engine configuration's \DRIVERS\MSSQL\INIT\ record:
 //   ODBC DRIVER        the ODBC driver's name (default FreeTDS)
 //   CONNECT TEMPLATE   the connection string with placeholders {DRIVER}, {SERVER}, {DATABASE},
-//                      {USER}, {PASSWORD}; each value is escaped for ODBC (see BuildConnectionString)
+//                      {USER}, {PASSWORD}; each value is escaped for ODBC (see BuildConnectionString).
+//                      The default names TDS_Version=7.4: left to guess, FreeTDS falls back to the
+//                      Sybase protocol after a login timeout and then waits forever on a silent
+//                      server. SQL Server answers a 7.4 login with its own version, old ones too.
+//                      SERVER NAME may carry a port as "host,port".
 //   SESSION SETUP      statements run after login, separated by ";" (outside quotes); empty: none.
 //                      The default turns QUOTED_IDENTIFIER off so that double quotes delimit strings.
 //   LOGIN TIMEOUT, CONNECTION TIMEOUT   seconds (default 15), so that a silent server cannot hang us
@@ -23,7 +27,7 @@ namespace classement::db {
 struct OdbcDriverSettings {
   std::string driver = "FreeTDS";
   std::string connect_template =
-      "DRIVER={DRIVER};SERVER={SERVER};DATABASE={DATABASE};UID={USER};PWD={PASSWORD};ClientCharset=UTF-8;";
+      "DRIVER={DRIVER};SERVER={SERVER};DATABASE={DATABASE};UID={USER};PWD={PASSWORD};TDS_Version=7.4;ClientCharset=UTF-8;";
   std::vector<std::string> session_setup = {"SET QUOTED_IDENTIFIER OFF"};
   long login_timeout_seconds = 15;
   long connection_timeout_seconds = 15;

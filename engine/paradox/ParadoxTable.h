@@ -109,9 +109,8 @@ class ParadoxTable {
   // missing, truncated or inconsistent), std::out_of_range for a bad field number.
   std::string Text(std::size_t field) const;
 
-  class Impl;
-
  private:
+  class Impl;
   explicit ParadoxTable(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };

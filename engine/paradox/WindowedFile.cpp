@@ -38,7 +38,9 @@ const std::uint8_t* WindowedFile::View(std::uint64_t offset, std::size_t length)
   if (offset >= window_start_ && offset - window_start_ + length <= window_length_) {
     return window_.data() + (offset - window_start_);
   }
-  const std::size_t capacity = length > kWindowBytes ? length : kWindowBytes;
+  // A small file needs no more room than its own size.
+  const std::size_t window = size_ < kWindowBytes ? static_cast<std::size_t>(size_) : kWindowBytes;
+  const std::size_t capacity = length > window ? length : window;
   if (window_.size() < capacity) window_.resize(capacity);
   const std::uint64_t available = size_ - offset;
   const std::size_t fill = available < capacity ? static_cast<std::size_t>(available) : capacity;
