@@ -66,9 +66,9 @@ class ConfigFileCycle {
 };
 
 // The record at one path, in the areas the engine fills.
-class ConfigRecord {
+class ExchangedRecord {
  public:
-  ConfigRecord(ConfigFileCycle& cycle, const std::string& path) : cycle_(cycle), path_(path) {
+  ExchangedRecord(ConfigFileCycle& cycle, const std::string& path) : cycle_(cycle), path_(path) {
     std::uint16_t count = 0;
     if (cycle_.configuration().ReadRecord(cycle_.handle(), path_, count, {}, {}) !=
         Configuration::kOk) {
@@ -145,7 +145,7 @@ class ConfigRecord {
 std::string ReadConfigValue(db::EngineConfiguration& configuration, const std::string& address) {
   const Address parts = SplitAddress(address);
   ConfigFileCycle cycle(configuration);
-  ConfigRecord record(cycle, parts.path);
+  ExchangedRecord record(cycle, parts.path);
   bool found = false;
   std::string result;
   // The walk goes on to the end: with a name twice in the record, the last one counts.
@@ -169,7 +169,7 @@ void WriteConfigValue(db::EngineConfiguration& configuration, const std::string&
                          " caractères ou contient un caractère nul");
   }
   ConfigFileCycle cycle(configuration);
-  ConfigRecord record(cycle, parts.path);
+  ExchangedRecord record(cycle, parts.path);
   bool found = false;
   for (std::size_t i = 0; i < record.FieldCount(); ++i) {
     if (record.Name(i) == parts.field) {
