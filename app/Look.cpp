@@ -10,8 +10,8 @@ namespace classement {
 
 QFont WindowFont(int point_size, bool bold) {
   QFont font;
-  font.setFamilies(QStringList{"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans",
-                               "DejaVu Sans"});
+  font.setFamilies(QStringList{"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans",
+                               "Nimbus Sans", "DejaVu Sans"});
   font.setStyleHint(QFont::SansSerif);
   font.setPointSize(point_size);
   font.setBold(bold);

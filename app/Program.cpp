@@ -25,6 +25,14 @@ constexpr const char* kUsage =
     "usage: classement-courriers [--headless [--answers FILE] [--progress]] [--database FOLDER]\n"
     "                            [--screenshots DIR]\n";
 
+// In the headless mode the error stream is for the program's own errors: the toolkit's warnings
+// about what an offscreen display cannot do (raise a window, find a runtime folder) are dropped.
+void KeepOnlySeriousToolkitMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  }
+}
+
 bool WantsOffscreen(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--screenshots") == 0) {
@@ -88,7 +96,10 @@ std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::st
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   // The headless mode and the screenshots never need a display.
-  if (WantsOffscreen(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (WantsOffscreen(argc, argv)) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(KeepOnlySeriousToolkitMessages);
+  }
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(app_texts::kApplicationTitle));
 
