@@ -1,0 +1,43 @@
+// What a connected database offers the query: run a statement, walk its rows.
+//
+// A Connection belongs to one Database (Db1) and is shared with the queries that run over it, so a
+// query that is still open keeps it alive when the Database goes away.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace classement::db {
+
+// One row of a result, each column read once into text. Numbers are in decimal with a "." as the
+// separator, NULL is an empty text with its null flag set.
+struct Row {
+  std::vector<std::string> values;
+  std::vector<bool> nulls;
+};
+
+class ResultSet {
+ public:
+  virtual ~ResultSet() = default;
+  virtual const std::vector<std::string>& ColumnNames() const = 0;
+  // Moves to the next row (the first one on the first call); false after the last row. Throws
+  // EDatabaseError when the engine fails.
+  virtual bool Fetch() = 0;
+  // The row the last Fetch() reached; meaningful only after Fetch() returned true.
+  virtual const Row& Current() const = 0;
+  // The exact number of rows of the whole result, without holding them in memory. Throws
+  // EDatabaseError.
+  virtual std::int64_t Count() = 0;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Runs the statement; throws EDatabaseError with the reason (what is not supported, a missing
+  // table, the server's diagnostics) on failure.
+  virtual std::unique_ptr<ResultSet> Execute(const std::string& sql) = 0;
+};
+
+}  // namespace classement::db

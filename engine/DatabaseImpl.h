@@ -1,0 +1,44 @@
+// The database connection (Db1): resolves its alias at connect and opens the connection of the
+// alias's driver, then registers it under its database name for the queries.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EngineCore.h"
+#include "platform/DatabaseEngine.h"
+
+namespace classement::db {
+
+class DatabaseImpl final : public Database {
+ public:
+  explicit DatabaseImpl(EngineCore& core) : core_(core) {}
+  ~DatabaseImpl() override;
+
+  void ClearParams() override { params_.clear(); }
+  void AddParam(const std::string& line) override { params_.push_back(line); }
+  const std::vector<std::string>& Params() const override { return params_; }
+  // Both throw EDatabaseError while connected, as a connected database cannot change its target.
+  void SetAliasName(const std::string& name) override;
+  std::string AliasName() const override { return alias_name_; }
+  void SetDatabaseName(const std::string& name) override;
+  std::string DatabaseName() const override { return database_name_; }
+  bool Connected() const override { return connection_ != nullptr; }
+  // Connect: an unknown alias, a missing Paradox folder, an unknown language driver or a failed
+  // server login throws EDatabaseError, and the database stays disconnected.
+  void SetConnected(bool connected) override;
+
+ private:
+  void Connect();
+  void Disconnect();
+
+  EngineCore& core_;
+  std::vector<std::string> params_;
+  std::string alias_name_;
+  std::string database_name_;
+  std::string registered_name_;
+  std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace classement::db
