@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "reclassify/testing/DiskFileSystem.h"
+#include "platform/Platform.h"
 
 namespace classement::testing {
 namespace fs = std::filesystem;
@@ -23,7 +23,7 @@ void DiskFixture::TearDown() {
 }
 
 std::unique_ptr<FileSystem> DiskFixture::NewFiles() const {
-  return std::make_unique<DiskFileSystem>(prefix_);
+  return NewFileSystem(prefix_.string());
 }
 
 void DiskFixture::Lay(const Tree& tree) const {

@@ -22,7 +22,7 @@ class DiskFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The file system under test, over the prefix; create it after the files are laid out.
+  // The platform's file system over the prefix.
   std::unique_ptr<FileSystem> NewFiles() const;
 
   std::filesystem::path Base() const { return prefix_ / "drive_c" / "Base"; }

@@ -59,36 +59,20 @@ std::optional<std::string> LoggingDialogs::OpenFile(const OpenDialogSettings&) {
   return std::nullopt;
 }
 
-Status WatchedFileSystem::CreateFolder(const std::string& p) {
-  changes.push_back("mkdir " + p);
-  if (p == fail_create) return Status::Failure(ErrorCode::kAccessDenied, "création de " + p, failure_text);
-  return inner_.CreateFolder(p);
-}
-
-Status WatchedFileSystem::ForceFolders(const std::string& p) {
-  changes.push_back("mkdirs " + p);
-  return inner_.ForceFolders(p);
-}
-
-Status WatchedFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  changes.push_back("copy " + from + " -> " + to);
-  return inner_.CopyFile(from, to);
-}
-
-Status WatchedFileSystem::MoveFile(const std::string& from, const std::string& to) {
-  changes.push_back("move " + from + " -> " + to);
-  if (from == fail_move_from) return Status::Failure(ErrorCode::kDiskFull, "copie de " + from, failure_text);
-  return inner_.MoveFile(from, to);
-}
-
-Status WatchedFileSystem::DeleteFile(const std::string& p) {
-  changes.push_back("delete " + p);
-  return inner_.DeleteFile(p);
-}
-
-Status WatchedFileSystem::RenameFile(const std::string& p, const std::string& n) {
-  changes.push_back("rename " + p + " -> " + n);
-  return inner_.RenameFile(p, n);
+Log Changes(const FaultyFileSystem& files) {
+  Log changes;
+  for (const FsCall& call : files.calls()) {
+    switch (call.operation) {
+      case FsOperation::kCreateFolder: changes.push_back("mkdir " + call.path); break;
+      case FsOperation::kForceFolders: changes.push_back("mkdirs " + call.path); break;
+      case FsOperation::kCopyFile: changes.push_back("copy " + call.path + " -> " + call.second); break;
+      case FsOperation::kMoveFile: changes.push_back("move " + call.path + " -> " + call.second); break;
+      case FsOperation::kDeleteFile: changes.push_back("delete " + call.path); break;
+      case FsOperation::kRenameFile: changes.push_back("rename " + call.path + " -> " + call.second); break;
+      default: break;
+    }
+  }
+  return changes;
 }
 
 }  // namespace classement::testing

@@ -1,5 +1,5 @@
-// Stand-ins for the run's neighbours: an in-memory query, windows and dialogs that write what they
-// are asked into one shared log, and a file system wrapper that logs changes and fails on demand.
+// Stand-ins for the run's neighbours: an in-memory query, and windows and dialogs that write what
+// they are asked into one shared log.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "platform/DatabaseEngine.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "platform/testing/FaultyFileSystem.h"
 #include "reclassify/RunWindows.h"
 
 namespace classement::testing {
@@ -97,30 +98,8 @@ class LoggingDialogs final : public Dialogs {
   Log& log_;
 };
 
-// Passes every call on; logs the changing ones ("move A -> B"); fails MoveFile or CreateFolder for
-// one path with the given description, changing nothing.
-class WatchedFileSystem final : public FileSystem {
- public:
-  explicit WatchedFileSystem(FileSystem& inner) : inner_(inner) {}
-  Log changes;
-  std::string fail_move_from;     // a Windows path as passed to MoveFile
-  std::string fail_create;        // a Windows path as passed to CreateFolder
-  std::string failure_text = "Espace insuffisant sur le disque.";
-
-  bool FileExists(const std::string& p) override { return inner_.FileExists(p); }
-  bool FolderExists(const std::string& p) override { return inner_.FolderExists(p); }
-  Status CreateFolder(const std::string& p) override;
-  Status ForceFolders(const std::string& p) override;
-  Status CopyFile(const std::string& from, const std::string& to) override;
-  Status MoveFile(const std::string& from, const std::string& to) override;
-  Status DeleteFile(const std::string& p) override;
-  Status RenameFile(const std::string& p, const std::string& n) override;
-  bool SameFile(const std::string& a, const std::string& b) override { return inner_.SameFile(a, b); }
-  std::optional<std::string> NativePathOfFile(const std::string& p) override { return inner_.NativePathOfFile(p); }
-  std::optional<std::string> NativePathOfFolder(const std::string& p) override { return inner_.NativePathOfFolder(p); }
-
- private:
-  FileSystem& inner_;
-};
+// The changing calls a FaultyFileSystem was asked, failed or not: "mkdir C:\\x", "move A -> B",
+// "delete A", "rename A -> name", "copy A -> B", "mkdirs A".
+Log Changes(const FaultyFileSystem& files);
 
 }  // namespace classement::testing

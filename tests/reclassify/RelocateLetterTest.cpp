@@ -134,8 +134,9 @@ TEST_P(RelocationFailureTest, ShowsTheCopyMessageAndKeepsTheLetter) {
   const FailureCase& c = GetParam();
   Lay(c.before);
   auto disk = NewFiles();
-  WatchedFileSystem files(*disk);
-  files.fail_move_from = std::string(kDatabaseFolder) + "Letters\\" + c.failing_source;
+  FaultyFileSystem files(*disk);
+  files.FailOn(FsOperation::kMoveFile, std::string(kDatabaseFolder) + "Letters\\" + c.failing_source,
+               ErrorCode::kDiskFull, "Espace insuffisant sur le disque.");
   Log log;
   LoggingDialogs dialogs(log);
 
@@ -172,7 +173,7 @@ TEST_F(DiskFixture, APatientFolderLinkedToTheLettersFolderLosesNothing) {
   std::filesystem::create_directory_symlink(".", Base() / "Letters" / "12");
   const Tree before = Snapshot();
   auto disk = NewFiles();
-  WatchedFileSystem files(*disk);
+  FaultyFileSystem files(*disk);
   Log log;
   LoggingDialogs dialogs(log);
 
@@ -204,6 +205,10 @@ struct HostileCase {
   std::string stored;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << "patient \"" << c.patient_id << "\", file \"" << c.stored << "\"";
+}
+
 class HostileNameTest : public DiskFixture, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileNameTest, TouchesNothing) {
@@ -213,13 +218,13 @@ TEST_P(HostileNameTest, TouchesNothing) {
        {"Letters/CON/report.doc", "device"}});
   const Tree before = Snapshot();
   auto disk = NewFiles();
-  WatchedFileSystem files(*disk);
+  FaultyFileSystem files(*disk);
   Log log;
   LoggingDialogs dialogs(log);
 
   RelocateLetter(files, dialogs, kDatabaseFolder, GetParam().patient_id, GetParam().stored);
 
-  EXPECT_EQ(files.changes, Log{});
+  EXPECT_EQ(Changes(files), Log{});
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(Snapshot(), before);
 }

@@ -23,7 +23,7 @@ class RunTest : public DiskFixture {
   // Runs over the rows with the database folder caption given; the log holds every call.
   void Run(FakeQuery& query, const std::string& caption = "C:\\Base") {
     disk_ = NewFiles();
-    files_ = std::make_unique<WatchedFileSystem>(*disk_);
+    files_ = std::make_unique<FaultyFileSystem>(*disk_);
     main_ = std::make_unique<LoggingMainWindow>(log_, caption);
     RunComponents components{*main_, progress_, dialogs_, *files_, query};
     RunReclassification(components);
@@ -33,7 +33,7 @@ class RunTest : public DiskFixture {
   LoggingProgressWindow progress_{log_};
   LoggingDialogs dialogs_{log_};
   std::unique_ptr<FileSystem> disk_;
-  std::unique_ptr<WatchedFileSystem> files_;
+  std::unique_ptr<FaultyFileSystem> files_;
   std::unique_ptr<LoggingMainWindow> main_;
 };
 
@@ -54,7 +54,7 @@ TEST_F(RunTest, WalksEveryRowInOrderAndCloses) {
   EXPECT_EQ(main_->SourceCaption(), "C:\\Base\\");
   EXPECT_EQ(query.sql, std::vector<std::string>{"SELECT * FROM LETTERS"});
   EXPECT_EQ(query.close_calls, 1);
-  EXPECT_EQ(files_->changes,
+  EXPECT_EQ(Changes(*files_),
             (Log{"mkdir C:\\Base\\Letters\\12",
                  "move C:\\Base\\Letters\\a.doc -> C:\\Base\\Letters\\12\\a.doc",
                  "move C:\\Base\\Letters\\b.HED -> C:\\Base\\Letters\\7\\b.doc"}));
@@ -75,7 +75,7 @@ TEST_F(RunTest, AnEmptyTableCreatesNothingAndSaysSo) {
       "close"};
   EXPECT_EQ(log_, expected);
   EXPECT_EQ(query.close_calls, 1);
-  EXPECT_TRUE(files_->changes.empty());
+  EXPECT_TRUE(Changes(*files_).empty());
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/", ""}}));
 }
 
@@ -87,7 +87,8 @@ TEST_F(RunTest, TheSecondRowOfAPatientFindsItsFolder) {
 
   Run(query);
 
-  EXPECT_EQ(std::count_if(files_->changes.begin(), files_->changes.end(),
+  const Log changes = Changes(*files_);
+  EXPECT_EQ(std::count_if(changes.begin(), changes.end(),
                           [](const std::string& c) { return c.starts_with("mkdir"); }),
             1);
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/12/a.doc", "A"}, {"Letters/12/b.doc", "B"},
@@ -140,8 +141,9 @@ TEST_F(RunTest, AFailedMoveShowsTheCopyMessageAndGoesOn) {
   disk_ = nullptr;
   // Fail the first row's move; the second row still moves.
   auto disk = NewFiles();
-  WatchedFileSystem files(*disk);
-  files.fail_move_from = "C:\\Base\\Letters\\a.HE";
+  FaultyFileSystem files(*disk);
+  files.FailOn(FsOperation::kMoveFile, "C:\\Base\\Letters\\a.HE", ErrorCode::kDiskFull,
+               "Espace insuffisant sur le disque.");
   LoggingMainWindow main(log_, "C:\\Base");
   RunReclassification(RunComponents{main, progress_, dialogs_, files, query});
 
@@ -161,7 +163,7 @@ TEST_F(RunTest, RowsWithHostilePatientIdsAreLeftAloneSilently) {
   Run(query);
 
   EXPECT_TRUE(dialogs_.errors.empty());
-  EXPECT_EQ(files_->changes,
+  EXPECT_EQ(Changes(*files_),
             (Log{"mkdir C:\\Base\\Letters\\12",
                  "move C:\\Base\\Letters\\c.doc -> C:\\Base\\Letters\\12\\c.doc"}));
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/a.doc", "A"}, {"Letters/b.doc", "B"},
