@@ -16,32 +16,32 @@ struct Letter {
 
 // The candidate lies in the letters folder: it goes into the patient folder under the stored name.
 // Older copies in the patient folder are removed first (the letters folder's file stays safe
-// meanwhile); then one move puts the letter in place, so at every instant the letter is whole
-// under its old name, its new name, or both.
+// meanwhile); then one move puts the letter in place.
 void PlaceFromLettersFolder(FileSystem& files, Dialogs& dialogs, const Letter& letter,
                             const std::string& candidate) {
   const std::string source = letter.letters_folder + candidate;
   const std::string stale = letter.patient_folder + candidate;
   const std::string target = letter.patient_folder + letter.stored_name;
+  const bool same_name = SameTextAscii(candidate, letter.stored_name);
 
+  const bool target_exists = files.FileExists(target);
   // The patient folder already reaches this very file under the stored name (a link, or a patient
   // folder that leads back into the letters folder): deleting either name could lose the letter,
   // and moving it onto itself means nothing. It is left as it is.
-  if (files.SameFile(source, target)) return;
+  if (target_exists && files.SameFile(source, target)) return;
 
-  if (files.FileExists(stale) && !files.SameFile(stale, source)) (void)files.DeleteFile(stale);
-  if (files.FileExists(target)) (void)files.DeleteFile(target);
+  if (!same_name && files.FileExists(stale) && !files.SameFile(stale, source)) {
+    (void)files.DeleteFile(stale);
+  }
+  if (target_exists) (void)files.DeleteFile(target);
 
+  // One move where a copy and a delete were: the same end, and the letter is whole under its old
+  // name or its new one at every instant. A successful move leaves nothing under the source, so
+  // the letters folder no longer holds the letter once the patient folder does.
   const Status moved = files.MoveFile(source, target);
   if (!moved.ok()) {
     dialogs.ShowMessage(MessageKind::kError,
                         CopyMessage(candidate, letter.patient_id, moved.description()));
-    return;
-  }
-  // A move that had to copy may have left its source behind when that could not be deleted; once
-  // the patient folder holds the letter, the source goes, as after a copy.
-  if (files.FileExists(source) && files.FileExists(target) && !files.SameFile(source, target)) {
-    (void)files.DeleteFile(source);
   }
 }
 
