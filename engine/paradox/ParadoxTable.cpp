@@ -45,10 +45,10 @@ class ParadoxTable::Impl {
 
   std::uint64_t CountRecords() {
     std::uint64_t count = 0;
-    std::uint64_t steps = 0;
+    std::vector<bool> visited;
     for (std::uint16_t block = header_.first_block; block != 0;) {
       std::uint8_t bytes[header_layout::kBlockHeaderSize];
-      const BlockHeader head = ReadBlockHeader(block, ++steps, [&](std::uint64_t at) {
+      const BlockHeader head = ReadBlockHeader(block, visited, [&](std::uint64_t at) {
         return file_->ReadAt(at, sizeof bytes, bytes) ? bytes : nullptr;
       });
       count += static_cast<std::uint64_t>(head.records);
@@ -70,7 +70,7 @@ class ParadoxTable::Impl {
         return false;
       }
       const std::uint16_t block = next_block_;
-      const BlockHeader head = ReadBlockHeader(block, ++steps_, [&](std::uint64_t at) {
+      const BlockHeader head = ReadBlockHeader(block, visited_, [&](std::uint64_t at) {
         return file_->View(at, header_layout::kBlockHeaderSize);
       });
       block_at_ = BlockOffset(block);
@@ -130,15 +130,17 @@ class ParadoxTable::Impl {
            (static_cast<std::uint64_t>(block) - 1) * static_cast<std::uint64_t>(header_.info.block_size);
   }
 
-  // Checks block `block` reached after `steps` blocks of the chain; `read` gives its 6 header bytes
-  // (nullptr when past the end).
+  // Checks block `block` of the chain, marking it in `visited` (block numbers are 16-bit, so this
+  // costs at most 8 KiB whatever the table's size); `read` gives its 6 header bytes (nullptr when
+  // past the end). A block met twice means a cycle: it is refused before any row repeats.
   template <typename Read>
-  BlockHeader ReadBlockHeader(std::uint16_t block, std::uint64_t steps, Read read) const {
+  BlockHeader ReadBlockHeader(std::uint16_t block, std::vector<bool>& visited, Read read) const {
     if (block > header_.blocks_in_file) {
       Fail(path_, "bloc " + std::to_string(block) + " hors du fichier");
     }
-    // Each block can appear once; walking more blocks than the file holds means a cycle.
-    if (steps > header_.blocks_in_file) Fail(path_, "chaîne de blocs en boucle");
+    if (visited.empty()) visited.resize(static_cast<std::size_t>(std::min<std::uint64_t>(header_.blocks_in_file, 0xFFFF)) + 1);
+    if (visited[block]) Fail(path_, "chaîne de blocs en boucle (bloc " + std::to_string(block) + " atteint deux fois)");
+    visited[block] = true;
     const std::uint64_t at = BlockOffset(block);
     const std::uint8_t* bytes = read(at);
     if (bytes == nullptr) Fail(path_, "fichier tronqué (bloc " + std::to_string(block) + ")");
@@ -201,7 +203,7 @@ class ParadoxTable::Impl {
   std::uint64_t block_at_ = 0;
   int records_in_block_ = 0;
   int index_ = 0;
-  std::uint64_t steps_ = 0;
+  std::vector<bool> visited_;
 };
 
 std::unique_ptr<ParadoxTable> ParadoxTable::Open(const std::string& native_path,

@@ -4,7 +4,9 @@ Unicode code point of each byte from 0x80 to 0xFF. Run once from the top of the 
 is committed, so the build needs no Python. Python's own codecs are the source of the mappings.
 
 A byte that the code page leaves undefined keeps its own value as a C1 control (U+0080..U+009F)
-or Latin-1 code point, as Windows does when it converts such a byte."""
+or Latin-1 code point, as Windows does when it converts such a byte, unless another byte of the
+page already stands for that character (HP Roman-8's 0xFF beside its 0xEF, y with diaeresis):
+then it reads as U+FFFD, the replacement character."""
 import sys
 
 CODE_PAGES = [
@@ -20,10 +22,12 @@ def Table(codec):
     for byte in range(128, 256):
         try:
             text = bytes([byte]).decode(codec)
-            points.append(ord(text) if len(text) == 1 else byte)
+            points.append(ord(text) if len(text) == 1 else None)
         except UnicodeDecodeError:
-            points.append(byte)
-    return points
+            points.append(None)
+    taken = set(p for p in points if p is not None)
+    return [p if p is not None else (byte if byte not in taken else 0xFFFD)
+            for byte, p in zip(range(128, 256), points)]
 
 
 def main():
