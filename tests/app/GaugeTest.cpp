@@ -138,10 +138,15 @@ void GaugeTest::PaintsTheShareDoneInSkyBlue() {
   QCOMPARE(image.pixelColor(45, y), QColor(166, 202, 240));
   QCOMPARE(image.pixelColor(55, y), classement::ButtonFaceColour());
   QCOMPARE(image.pixelColor(195, y), classement::ButtonFaceColour());
-  // The text "25%" in white somewhere in the middle.
+  // The text "25%" in white in the middle: antialiased glyphs leave at least some pixels far
+  // lighter than the button face around them.
+  const int face = classement::ButtonFaceColour().lightness();
   bool white_text = false;
   for (int x = 80; x < 120 && !white_text; ++x) {
-    for (int row = 5; row < 20 && !white_text; ++row) white_text = image.pixelColor(x, row) == Qt::white;
+    for (int row = 5; row < 20 && !white_text; ++row) {
+      const QColor pixel = image.pixelColor(x, row);
+      white_text = pixel.lightness() > face && pixel.lightness() >= 250;
+    }
   }
   QVERIFY(white_text);
 }
