@@ -1,5 +1,6 @@
 #include "app/FProgress.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QShowEvent>
@@ -55,6 +56,8 @@ void TProgressDlg::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
+
+void TProgressDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void TProgressDlg::SetStatus(const std::string& text) {
   p_etat_->setText(QString::fromStdString(text));

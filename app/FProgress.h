@@ -48,6 +48,9 @@ class TProgressDlg : public QWidget, public RunProgressWindow {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The window offers the user no control: a close request from the keyboard or the window
+  // manager is refused; only the run hides it.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QFrame* panel1_ = nullptr;

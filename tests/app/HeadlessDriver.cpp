@@ -18,10 +18,6 @@ using namespace classement::testing;
 
 namespace {
 
-struct FakeMachineOwner : Machine {
-  FakeDatabaseContent content;
-};
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
@@ -42,17 +38,18 @@ void SelectFolder(TMain& main) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  FakeDatabaseContent content;  // outlives the machine, which the program's start owns
   ProgramParts parts;
-  parts.make_machine = []() -> std::unique_ptr<Machine> {
-    auto machine = std::make_unique<FakeMachineOwner>();
+  parts.make_machine = [&content]() -> std::unique_ptr<Machine> {
+    auto machine = std::make_unique<Machine>();
     const std::string version = Environment("CLASSEMENT_TEST_VERSION");
     if (!version.empty()) {
-      machine->content.tables["VERSION"] = {{{"MODULE", "DATABASE"}, {"VERSION", version}}};
+      content.tables["VERSION"] = {{{"MODULE", "DATABASE"}, {"VERSION", version}}};
     }
     machine->files = std::make_unique<FakeFileSystem>();
     machine->settings = std::make_unique<FakeSettingsFiles>();
     machine->registry = std::make_unique<FakeRegistry>();
-    machine->engine = std::make_unique<FakeEngine>(machine->content);
+    machine->engine = std::make_unique<FakeEngine>(content);
     machine->numbers = NumberFormat(',');
     machine->program_folder = "C:\\Prog\\";
     return machine;

@@ -567,6 +567,8 @@ void WindowsTest::ProgressWindowOperations() {
   QCOMPARE(gauge->Position(), 3LL);
   progress.SetPosition(9);
   QCOMPARE(gauge->Position(), 3LL);
+  QVERIFY(!rig.progress.close());  // the user cannot close it
+  QVERIFY(rig.progress.isVisible());
   progress.Hide();
   QVERIFY(!rig.progress.isVisible());
 }
