@@ -183,10 +183,12 @@ bool FolderIndex::ShouldConfirmAbsence(const Folder& entry) const {
 }
 
 int FolderIndex::Find(const std::string& folder, std::string_view name,
-                      std::vector<std::string>& matches) {
+                      std::vector<std::string>& matches, const struct stat* known) {
   matches.clear();
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) {
+  if (known != nullptr) {
+    info = *known;
+  } else if (stat(folder.c_str(), &info) != 0) {
     const int error = errno;
     Drop(folder);
     return error;

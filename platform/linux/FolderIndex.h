@@ -22,6 +22,7 @@
 // stale set can never make a missing file look present.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -51,11 +52,16 @@ class FolderIndex {
   // Every entry name of the native folder `folder` that matches `name` without regard to case, in
   // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read
   // (ENOENT, ENOTDIR when it is not a folder, EACCES...).
-  int Find(const std::string& folder, std::string_view name, std::vector<std::string>& matches);
+  // `known` is a stat of the folder the caller has just made, to spare making it again.
+  int Find(const std::string& folder, std::string_view name, std::vector<std::string>& matches,
+           const struct stat* known = nullptr);
 
   // The first matching name from the set as it stands, without checking that the folder is
   // unchanged: only a guess, to be proven by a stat.
   std::optional<std::string> Guess(const std::string& folder, std::string_view name) const;
+
+  // True when the folder has a set (fresh or not).
+  bool Knows(const std::string& folder) const { return folders_.contains(folder); }
 
   // Our own changes to a folder.
   void NoteAdded(const std::string& folder, const std::string& name);

@@ -66,7 +66,7 @@ class LinuxFileSystem : public FileSystem {
   Place Walk(const std::string& path, bool create_folders, const std::string& context);
   bool Exists(const std::string& path, bool want_folder);
   bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
-                bool want_folder);
+                bool want_folder, const struct stat* known);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
   Status FixCase(const Place& target, const std::string& context);
 
