@@ -1,0 +1,265 @@
+#include "platform/linux/FolderIndex.h"
+
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace classement::platform_linux {
+namespace {
+
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr std::size_t kSmallFolder = 4096;
+
+// File systems whose change notices cover every change (no other machine writes to them).
+bool IsLocalFileSystem(const std::string& folder) {
+  struct statfs info {};
+  if (statfs(folder.c_str(), &info) != 0) return false;
+  static constexpr std::array<std::uint64_t, 9> kLocal{
+      0xEF53,      // ext2/3/4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0x01021994,  // tmpfs
+      0xF2F52010,  // f2fs
+      0x794C7630,  // overlayfs
+      0x2FC12FC1,  // zfs
+      0xCA451A4E,  // bcachefs
+      0x3153464A,  // jfs
+  };
+  const auto type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(info.f_type));
+  for (const auto local : kLocal) {
+    if (type == local) return true;
+  }
+  return false;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+double Seconds(const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9; }
+
+timespec Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+bool HasExact(const std::unordered_multiset<std::string, FoldedHash, FoldedEqual>& names,
+              const std::string& name) {
+  const auto [first, last] = names.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    if (*it == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+FolderIndex::FolderIndex(bool use_notices) {
+  if (use_notices) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
+FolderIndex::~FolderIndex() {
+  if (inotify_ >= 0) close(inotify_);
+}
+
+void FolderIndex::CatchUp() {
+  if (inotify_ < 0 || watches_.empty()) return;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(inotify_, buffer, sizeof buffer);
+    if (got <= 0) {
+      if (got < 0 && errno == EINTR) continue;
+      return;  // EAGAIN: nothing more queued
+    }
+    for (ssize_t at = 0; at < got;) {
+      inotify_event event{};
+      std::memcpy(&event, buffer + at, sizeof event);
+      const char* name = buffer + at + sizeof(inotify_event);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        // Some notices were lost: nothing we hold can be trusted.
+        for (const auto& [watch, folder] : watches_) inotify_rm_watch(inotify_, watch);
+        watches_.clear();
+        folders_.clear();
+        continue;
+      }
+      const auto found = watches_.find(event.wd);
+      if (found == watches_.end()) continue;
+      const std::string folder = found->second;
+      if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
+        Drop(folder);
+        continue;
+      }
+      if (event.len == 0) continue;
+      const std::string entry_name(name);
+      if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) NoteAdded(folder, entry_name);
+      if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) NoteRemoved(folder, entry_name);
+    }
+  }
+}
+
+void FolderIndex::Drop(const std::string& folder) {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end()) return;
+  if (found->second->watched) {
+    inotify_rm_watch(inotify_, found->second->watch);
+    watches_.erase(found->second->watch);
+  }
+  folders_.erase(found);
+}
+
+void FolderIndex::Forget(const std::string& folder) { Drop(folder); }
+
+int FolderIndex::List(const std::string& folder, Folder*& result) {
+  Drop(folder);
+  auto entry = std::make_unique<Folder>();
+  // The watch goes on before the listing so that no change can fall between the two.
+  if (inotify_ >= 0 && IsLocalFileSystem(folder)) {
+    const int watch = inotify_add_watch(inotify_, folder.c_str(), kWatchMask);
+    if (watch >= 0) {
+      if (watches_.contains(watch)) {
+        // The same folder under another path already has this watch: keep to the time stamps.
+      } else {
+        entry->watched = true;
+        entry->watch = watch;
+        watches_[watch] = folder;
+      }
+    }
+  }
+  struct stat info {};
+  const bool readable = stat(folder.c_str(), &info) == 0;
+  if (!readable || !S_ISDIR(info.st_mode)) {
+    const int error = readable ? ENOTDIR : errno;
+    if (entry->watched) {
+      inotify_rm_watch(inotify_, entry->watch);
+      watches_.erase(entry->watch);
+    }
+    return error;
+  }
+  entry->dev = info.st_dev;
+  entry->ino = info.st_ino;
+  entry->mtime = info.st_mtim;
+  entry->ctime = info.st_ctim;
+  entry->listed_at = Now();
+  entry->stamped_at = entry->listed_at;
+
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    const int error = errno;
+    if (entry->watched) {
+      inotify_rm_watch(inotify_, entry->watch);
+      watches_.erase(entry->watch);
+    }
+    return error;
+  }
+  errno = 0;
+  while (const dirent* item = readdir(dir)) {
+    const std::string_view name(item->d_name);
+    if (name != "." && name != "..") entry->names.emplace(name);
+  }
+  closedir(dir);
+  ++listings_;
+  entry->unsettled = !entry->watched && ShouldConfirmAbsence(*entry);
+  result = entry.get();
+  folders_[folder] = std::move(entry);
+  return 0;
+}
+
+bool FolderIndex::ShouldConfirmAbsence(const Folder& entry) const {
+  // Within the time stamp's granularity of the moment the times were read, a later change may
+  // have left them as they were.
+  const double margin = (entry.mtime.tv_nsec == 0 && entry.ctime.tv_nsec == 0) ? 2.0 : 0.1;
+  return Seconds(entry.stamped_at) - Seconds(entry.mtime) < margin ||
+         Seconds(entry.stamped_at) - Seconds(entry.ctime) < margin;
+}
+
+int FolderIndex::Find(const std::string& folder, std::string_view name,
+                      std::vector<std::string>& matches) {
+  matches.clear();
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) {
+    const int error = errno;
+    Drop(folder);
+    return error;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    Drop(folder);
+    return ENOTDIR;
+  }
+  Folder* entry = nullptr;
+  const auto found = folders_.find(folder);
+  if (found != folders_.end() && found->second->dev == info.st_dev &&
+      found->second->ino == info.st_ino &&
+      (found->second->watched ||
+       (SameTime(found->second->mtime, info.st_mtim) && SameTime(found->second->ctime, info.st_ctim)))) {
+    entry = found->second.get();
+  } else if (const int error = List(folder, entry); error != 0) {
+    return error;
+  }
+
+  auto collect = [&] {
+    const auto [first, last] = entry->names.equal_range(name);
+    for (auto it = first; it != last; ++it) matches.push_back(*it);
+  };
+  collect();
+  if (matches.empty() && entry->unsettled) {
+    const double since = Seconds(Now()) - Seconds(entry->listed_at);
+    if (entry->names.size() <= kSmallFolder || since > 1.0) {
+      if (const int error = List(folder, entry); error != 0) return error;
+      collect();
+    }
+  }
+  return 0;
+}
+
+std::optional<std::string> FolderIndex::Guess(const std::string& folder,
+                                              std::string_view name) const {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end()) return std::nullopt;
+  const auto match = found->second->names.find(name);
+  if (match == found->second->names.end()) return std::nullopt;
+  return *match;
+}
+
+void FolderIndex::Record(Folder& entry, const std::string& folder) {
+  if (entry.watched) return;  // the notices keep it current
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return;
+  entry.mtime = info.st_mtim;
+  entry.ctime = info.st_ctim;
+  entry.stamped_at = Now();
+  // Another program may have changed the folder between our change and this stat.
+  entry.unsettled = true;
+}
+
+void FolderIndex::NoteAdded(const std::string& folder, const std::string& name) {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end()) return;
+  if (!HasExact(found->second->names, name)) found->second->names.insert(name);
+  Record(*found->second, folder);
+}
+
+void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name) {
+  const auto found = folders_.find(folder);
+  if (found == folders_.end()) return;
+  auto& names = found->second->names;
+  const auto [first, last] = names.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    if (*it == name) {
+      names.erase(it);
+      break;
+    }
+  }
+  Record(*found->second, folder);
+}
+
+}  // namespace classement::platform_linux

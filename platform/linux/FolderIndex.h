@@ -1,0 +1,96 @@
+// The names of the folders the file system has looked into, kept so that a lookup never lists a
+// folder again while it has not changed.
+//
+// The letters folder may hold a million files and the run looks up several names per letter:
+// listing it on every lookup would take hours. Each folder is listed once into a set keyed by the
+// folded name (see CaseFold.h); our own creations, renames and deletions update the set at once.
+//
+// Changes made by other programs are noticed two ways:
+//   - on a local file system, an inotify watch is placed on the folder BEFORE it is listed; every
+//     creation, deletion and rename in it is queued by the kernel before the call that made it
+//     returns, and the queue is read before each lookup, so the set is exact. A lost queue (overflow)
+//     drops every set.
+//   - elsewhere (network shares, where the kernel sees only local changes, or when no watch can be
+//     placed) the folder's inode, modification and change times (with nanoseconds) are compared on
+//     each use and the folder is listed again when they differ. A time stamp has a granularity: a
+//     change made in the same tick as our listing leaves the time unchanged. So while the folder's
+//     time is within that granularity of our listing (two seconds when the file system keeps no
+//     nanoseconds, a tenth of a second otherwise), the set is "unsettled" and an absent name is
+//     confirmed by listing again (at once for folders of a few thousand names, at most once a second
+//     for larger ones).
+// A name the set holds is always confirmed by the caller with a stat of its exact native name, so a
+// stale set can never make a missing file look present.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/linux/CaseFold.h"
+
+namespace classement::platform_linux {
+
+class FolderIndex {
+ public:
+  // `use_notices` false keeps to the time stamps everywhere (as on a network share).
+  explicit FolderIndex(bool use_notices = true);
+  ~FolderIndex();
+  FolderIndex(const FolderIndex&) = delete;
+  FolderIndex& operator=(const FolderIndex&) = delete;
+
+  // Reads the queued change notices; call once at the start of each public operation.
+  void CatchUp();
+
+  // Every entry name of the native folder `folder` that matches `name` without regard to case, in
+  // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read
+  // (ENOENT, ENOTDIR when it is not a folder, EACCES...).
+  int Find(const std::string& folder, std::string_view name, std::vector<std::string>& matches);
+
+  // The first matching name from the set as it stands, without checking that the folder is
+  // unchanged: only a guess, to be proven by a stat.
+  std::optional<std::string> Guess(const std::string& folder, std::string_view name) const;
+
+  // Our own changes to a folder.
+  void NoteAdded(const std::string& folder, const std::string& name);
+  void NoteRemoved(const std::string& folder, const std::string& name);
+
+  // Forgets a folder's set (it is listed again when next used).
+  void Forget(const std::string& folder);
+
+  // How many times a folder was listed (for tests and the benchmark).
+  long listings() const { return listings_; }
+
+ private:
+  using Names = std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
+  struct Folder {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec ctime{};
+    timespec listed_at{};   // when the folder was last listed in full
+    timespec stamped_at{};  // when the recorded times were read
+    bool watched = false;
+    int watch = -1;
+    bool unsettled = false;
+    Names names;
+  };
+
+  int List(const std::string& folder, Folder*& result);
+  void Drop(const std::string& folder);
+  void Record(Folder& entry, const std::string& folder);
+  bool ShouldConfirmAbsence(const Folder& entry) const;
+
+  std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
+  std::unordered_map<int, std::string> watches_;
+  int inotify_ = -1;
+  long listings_ = 0;
+};
+
+}  // namespace classement::platform_linux

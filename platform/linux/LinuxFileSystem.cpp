@@ -1,0 +1,451 @@
+#include "platform/linux/LinuxFileSystem.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/NativeErrors.h"
+
+namespace classement::platform_linux {
+namespace {
+
+std::string WorkingFolder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool NeedsWorkingFolder(const std::string& path) {
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return false;
+  if (path.size() >= 2 && path[1] == ':') return false;
+  return true;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+Status Fail(ErrorCode code, const std::string& context, const std::string& description) {
+  return Status::Failure(code, context, description);
+}
+
+const char kAmbiguousText[] =
+    "Plusieurs fichiers ou dossiers portent ce nom, à la casse des lettres près.";
+const char kInvalidNameText[] = "Ce nom de fichier ou de dossier n'est pas valable.";
+const char kNotAFileText[] = "Ce fichier n'existe pas.";
+const char kFolderTakenText[] = "Un dossier porte déjà ce nom.";
+const char kFileWhereFolderText[] = "Un fichier porte le nom d'un dossier du chemin.";
+const char kSameFileText[] = "La source et la destination sont le même fichier.";
+
+// rename(2) that refuses to replace; plain rename where the file system cannot refuse (after our
+// own check that the name is free).
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // best effort: the data itself was synced before the rename
+  close(fd);
+}
+
+// Copies the whole of `in` to `out`; 0 or errno.
+int CopyData(int in, int out) {
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += put;
+    }
+  }
+}
+
+}  // namespace
+
+LinuxFileSystem::LinuxFileSystem(std::string prefix, bool use_notices)
+    : prefix_(std::move(prefix)), index_(use_notices) {
+  while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
+}
+
+ParsedPath LinuxFileSystem::Parse(const std::string& path) const {
+  return ParseWindowsPath(path, prefix_, NeedsWorkingFolder(path) ? WorkingFolder() : "");
+}
+
+LinuxFileSystem::Place LinuxFileSystem::Locate(const std::string& path) {
+  index_.CatchUp();
+  return Walk(path, false, "accès à " + path);
+}
+
+LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool create_folders,
+                                             const std::string& context) {
+  Place place;
+  const ParsedPath parsed = Parse(path);
+  if (!parsed.valid) {
+    place.status = Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
+    return place;
+  }
+  std::string folder = parsed.base;
+  if (parsed.names.empty()) {
+    place.native = folder;
+    if (stat(folder.c_str(), &place.info) == 0) {
+      place.exists = true;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      place.status = StatusFromErrno(errno, context);
+    }
+    return place;
+  }
+  std::vector<std::string> matches;
+  for (std::size_t level = 0; level < parsed.names.size(); ++level) {
+    const std::string& wanted = parsed.names[level];
+    const bool last = level + 1 == parsed.names.size();
+    bool settled = false;
+    // A name the set holds may have gone since: then the set is renewed and the level done again.
+    for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
+      if (const int error = index_.Find(folder, wanted, matches); error != 0) {
+        place.status = StatusFromErrno(error, context);
+        return place;
+      }
+      if (matches.size() > 1) {
+        place.status = Fail(ErrorCode::kAmbiguous, context, kAmbiguousText);
+        return place;
+      }
+      if (matches.empty()) {
+        const bool may_create = create_folders && level >= parsed.fixed;
+        if (last && !may_create) {
+          place.folder = folder;
+          place.name = wanted;
+          place.written = wanted;
+          place.native = Join(folder, wanted);
+          return place;
+        }
+        if (!may_create) {
+          place.status = StatusFromErrno(ENOENT, context);
+          return place;
+        }
+        const std::string created = Join(folder, wanted);
+        if (mkdir(created.c_str(), 0777) != 0) {
+          if (errno == EEXIST) {  // made by someone else meanwhile: look again
+            index_.CatchUp();
+            index_.Forget(folder);
+            continue;
+          }
+          place.status = StatusFromErrno(errno, context);
+          return place;
+        }
+        index_.NoteAdded(folder, wanted);
+        matches.assign(1, wanted);
+      }
+      const std::string candidate = Join(folder, matches.front());
+      struct stat info {};
+      if (stat(candidate.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+          index_.Forget(folder);
+          continue;
+        }
+        place.status = StatusFromErrno(errno, context);
+        return place;
+      }
+      if (last) {
+        place.folder = folder;
+        place.name = matches.front();
+        place.written = wanted;
+        place.native = candidate;
+        place.exists = true;
+        place.info = info;
+        return place;
+      }
+      if (!S_ISDIR(info.st_mode)) {
+        // In a path to create, the name is taken; in a path to reach, the path does not exist.
+        place.status = Fail(create_folders ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound,
+                            context, kFileWhereFolderText);
+        return place;
+      }
+      folder = candidate;
+      settled = true;
+    }
+    if (!settled) {
+      place.status = StatusFromErrno(EAGAIN, context);
+      return place;
+    }
+  }
+  return place;  // not reached: the last level returns
+}
+
+bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& parsed,
+                               std::size_t level, bool want_folder) {
+  std::vector<std::string> matches;
+  if (index_.Find(folder, parsed.names[level], matches) != 0) return false;
+  const bool last = level + 1 == parsed.names.size();
+  for (const std::string& match : matches) {
+    const std::string candidate = Join(folder, match);
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) != 0) continue;
+    if (last) {
+      if (want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) return true;
+    } else if (S_ISDIR(info.st_mode) && AnyMatch(candidate, parsed, level + 1, want_folder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
+  index_.CatchUp();
+  const ParsedPath parsed = Parse(path);
+  if (!parsed.valid) return false;
+  if (!want_folder && (parsed.trailing_separator || parsed.names.empty())) return false;
+  auto proves = [want_folder](const std::string& native) {
+    struct stat info {};
+    if (stat(native.c_str(), &info) != 0) return false;
+    return want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+  };
+  // 1. The path exactly as written.
+  std::string exact = parsed.base;
+  for (const std::string& name : parsed.names) exact = Join(exact, name);
+  if (proves(exact)) return true;
+  if (parsed.names.empty()) return false;
+  // 2. The names the folder sets matched last time.
+  std::string guess = parsed.base;
+  bool complete = true;
+  for (const std::string& name : parsed.names) {
+    const auto match = index_.Guess(guess, name);
+    if (!match) {
+      complete = false;
+      break;
+    }
+    guess = Join(guess, *match);
+  }
+  if (complete && proves(guess)) return true;
+  // 3. Every level, with the sets brought up to date; an ambiguous level tries each entry.
+  return AnyMatch(parsed.base, parsed, 0, want_folder);
+}
+
+bool LinuxFileSystem::FileExists(const std::string& path) { return Exists(path, false); }
+
+bool LinuxFileSystem::FolderExists(const std::string& path) { return Exists(path, true); }
+
+Status LinuxFileSystem::CreateFolder(const std::string& path) {
+  index_.CatchUp();
+  const std::string context = "création du dossier " + path;
+  const Place place = Walk(path, false, context);
+  if (!place.status.ok()) return place.status;
+  if (place.exists) return StatusFromErrno(EEXIST, context);
+  const ParsedPath parsed = Parse(path);
+  if (place.folder.empty() || parsed.names.size() <= parsed.fixed) {
+    return StatusFromErrno(ENOENT, context);  // a drive or a share is never created
+  }
+  if (mkdir(place.native.c_str(), 0777) != 0) return StatusFromErrno(errno, context);
+  index_.NoteAdded(place.folder, place.name);
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::ForceFolders(const std::string& path) {
+  index_.CatchUp();
+  const std::string context = "création du dossier " + path;
+  const Place place = Walk(path, true, context);
+  if (!place.status.ok()) return place.status;
+  if (!place.exists) return StatusFromErrno(ENOENT, context);
+  if (!S_ISDIR(place.info.st_mode)) return Fail(ErrorCode::kAlreadyExists, context, kFileWhereFolderText);
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target,
+                                  const std::string& context) {
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return StatusFromErrno(errno, context);
+  struct stat source_info {};
+  if (fstat(in, &source_info) != 0) {
+    const int error = errno;
+    close(in);
+    return StatusFromErrno(error, context);
+  }
+  std::string temporary = Join(target.folder, std::string(kTemporaryPrefix) + "XXXXXX" + kTemporarySuffix);
+  const int out = mkostemps(temporary.data(), static_cast<int>(sizeof(kTemporarySuffix) - 1), O_CLOEXEC);
+  if (out < 0) {
+    const int error = errno;
+    close(in);
+    return StatusFromErrno(error, context);
+  }
+  int error = CopyData(in, out);
+  close(in);
+  if (error == 0 && fchmod(out, source_info.st_mode & 0777) != 0) error = errno;
+  if (error == 0) {
+    const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
+    futimens(out, times);  // keeping the date is a courtesy, not a condition
+  }
+  if (error == 0 && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  // Over the existing entry (whatever its case) so that the name is never free in between.
+  if (error == 0 && rename(temporary.c_str(), target.native.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return StatusFromErrno(error, context);
+  }
+  SyncFolder(target.folder);
+  index_.NoteAdded(target.folder, target.name);
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::FixCase(const Place& target, const std::string& context) {
+  // The file now lies under the existing entry's name; it takes the case written by the caller.
+  if (target.name == target.written) return Status::Ok();
+  const std::string wanted = Join(target.folder, target.written);
+  if (const int error = RenameNoReplace(target.native, wanted); error != 0) {
+    return StatusFromErrno(error, context);
+  }
+  index_.NoteRemoved(target.folder, target.name);
+  index_.NoteAdded(target.folder, target.written);
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  index_.CatchUp();
+  const std::string context = "copie de " + from + " vers " + to;
+  const Place source = Walk(from, false, context);
+  if (!source.status.ok()) return source.status;
+  if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
+  const Place target = Walk(to, false, context);
+  if (!target.status.ok()) return target.status;
+  if (target.folder.empty() || Parse(to).trailing_separator) {
+    return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
+  }
+  if (target.exists) {
+    if (S_ISDIR(target.info.st_mode)) return Fail(ErrorCode::kAlreadyExists, context, kFolderTakenText);
+    if (target.info.st_dev == source.info.st_dev && target.info.st_ino == source.info.st_ino) {
+      return Fail(ErrorCode::kAlreadyExists, context, kSameFileText);
+    }
+  }
+  if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
+  (void)FixCase(target, context);  // the copy is complete under the name either way
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  index_.CatchUp();
+  const std::string context = "déplacement de " + from + " vers " + to;
+  const Place source = Walk(from, false, context);
+  if (!source.status.ok()) return source.status;
+  if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
+  const Place target = Walk(to, false, context);
+  if (!target.status.ok()) return target.status;
+  if (target.folder.empty() || Parse(to).trailing_separator) {
+    return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
+  }
+  if (target.exists) {
+    if (S_ISDIR(target.info.st_mode)) return Fail(ErrorCode::kAlreadyExists, context, kFolderTakenText);
+    if (target.info.st_dev == source.info.st_dev && target.info.st_ino == source.info.st_ino) {
+      return Fail(ErrorCode::kAlreadyExists, context, kSameFileText);
+    }
+  }
+  if (rename(source.native.c_str(), target.native.c_str()) == 0) {
+    index_.NoteRemoved(source.folder, source.name);
+    index_.NoteAdded(target.folder, target.name);
+  } else if (errno == EXDEV) {
+    // Another file system: the complete copy reaches the disk before the source goes.
+    if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
+    if (unlink(source.native.c_str()) != 0) return StatusFromErrno(errno, context);
+    index_.NoteRemoved(source.folder, source.name);
+  } else {
+    return StatusFromErrno(errno, context);
+  }
+  (void)FixCase(target, context);  // the file is complete under the name either way
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::DeleteFile(const std::string& path) {
+  index_.CatchUp();
+  const std::string context = "suppression de " + path;
+  const Place place = Walk(path, false, context);
+  if (!place.status.ok()) return place.status;
+  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path).trailing_separator) {
+    return Fail(ErrorCode::kNotFound, context, kNotAFileText);
+  }
+  if (unlink(place.native.c_str()) != 0) return StatusFromErrno(errno, context);
+  index_.NoteRemoved(place.folder, place.name);
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
+  index_.CatchUp();
+  const std::string context = "renommage de " + path + " en " + new_name;
+  const std::string name = WithoutTrailingDot(new_name);
+  if (new_name.find('\\') != std::string::npos || !IsValidWindowsName(name)) {
+    return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
+  }
+  const Place place = Walk(path, false, context);
+  if (!place.status.ok()) return place.status;
+  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path).trailing_separator) {
+    return Fail(ErrorCode::kNotFound, context, kNotAFileText);
+  }
+  std::vector<std::string> taken;
+  if (const int error = index_.Find(place.folder, name, taken); error != 0) {
+    return StatusFromErrno(error, context);
+  }
+  if (!taken.empty() && !(taken.size() == 1 && taken.front() == place.name)) {
+    return StatusFromErrno(EEXIST, context);
+  }
+  if (name == place.name) return Status::Ok();
+  if (const int error = RenameNoReplace(place.native, Join(place.folder, name)); error != 0) {
+    return StatusFromErrno(error, context);
+  }
+  index_.NoteRemoved(place.folder, place.name);
+  index_.NoteAdded(place.folder, name);
+  return Status::Ok();
+}
+
+bool LinuxFileSystem::SameFile(const std::string& a, const std::string& b) {
+  const auto first = NativePathOfFile(a);
+  const auto second = NativePathOfFile(b);
+  if (!first || !second) return false;
+  struct stat one {};
+  struct stat two {};
+  if (stat(first->c_str(), &one) != 0 || stat(second->c_str(), &two) != 0) return false;
+  return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
+std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& path) {
+  index_.CatchUp();
+  const Place place = Walk(path, false, "accès à " + path);
+  if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
+  if (Parse(path).trailing_separator) return std::nullopt;
+  return place.native;
+}
+
+std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string& path) {
+  index_.CatchUp();
+  const Place place = Walk(path, false, "accès à " + path);
+  if (!place.status.ok() || !place.exists || !S_ISDIR(place.info.st_mode)) return std::nullopt;
+  return place.native;
+}
+
+void LinuxFileSystem::NoteAdded(const std::string& folder, const std::string& name) {
+  index_.NoteAdded(folder, name);
+}
+
+void LinuxFileSystem::NoteRemoved(const std::string& folder, const std::string& name) {
+  index_.NoteRemoved(folder, name);
+}
+
+}  // namespace classement::platform_linux

@@ -1,0 +1,77 @@
+// The FileSystem of FileSystem.h on Linux: Windows paths mapped into the prefix (see Platform.h and
+// PathParser.h), every name matched without regard to case through the FolderIndex.
+//
+// Existence questions take the cheapest proof first: a stat of the path exactly as written, then
+// of the path the folder sets last matched; only when neither proves presence are the folders
+// walked one by one with their sets brought up to date. An absent exact-case name never proves
+// absence. Operations always walk the folders, so that an ambiguity at any level is reported.
+//
+// Files appear whole or not at all: a copy is written under a temporary name in the target folder
+// ("~classement-XXXXXX.tmp", so that leftovers after a crash can be recognised and removed), synced,
+// then renamed over the target.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "platform/linux/FolderIndex.h"
+#include "platform/linux/PathParser.h"
+
+namespace classement::platform_linux {
+
+// What temporary names start and end with.
+inline constexpr char kTemporaryPrefix[] = "~classement-";
+inline constexpr char kTemporarySuffix[] = ".tmp";
+
+class LinuxFileSystem : public FileSystem {
+ public:
+  // `use_notices`: see FolderIndex (false: time stamps only, as on a network share).
+  explicit LinuxFileSystem(std::string prefix, bool use_notices = true);
+
+  bool FileExists(const std::string& path) override;
+  bool FolderExists(const std::string& path) override;
+  Status CreateFolder(const std::string& path) override;
+  Status ForceFolders(const std::string& path) override;
+  Status CopyFile(const std::string& from, const std::string& to) override;
+  Status MoveFile(const std::string& from, const std::string& to) override;
+  Status DeleteFile(const std::string& path) override;
+  Status RenameFile(const std::string& path, const std::string& new_name) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  std::optional<std::string> NativePathOfFile(const std::string& path) override;
+  std::optional<std::string> NativePathOfFolder(const std::string& path) override;
+
+  // The native place a Windows path designates, whether or not it exists, for code that creates
+  // files of its own (settings files). Fails as the operations do (missing folder, ambiguity).
+  struct Place {
+    Status status;
+    std::string native;   // the entry's native path (its existing name, or the name as written)
+    std::string folder;   // its native folder ("" for a drive or share root)
+    std::string name;     // its existing name, or the name as written
+    std::string written;  // the name as written (after the trailing-dot rule)
+    bool exists = false;
+    struct stat info {};
+  };
+  Place Locate(const std::string& path);
+
+  // Tells the index about a file this process created or removed by other means.
+  void NoteAdded(const std::string& folder, const std::string& name);
+  void NoteRemoved(const std::string& folder, const std::string& name);
+
+  const FolderIndex& index() const { return index_; }
+
+ private:
+  ParsedPath Parse(const std::string& path) const;
+  Place Walk(const std::string& path, bool create_folders, const std::string& context);
+  bool Exists(const std::string& path, bool want_folder);
+  bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
+                bool want_folder);
+  Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
+  Status FixCase(const Place& target, const std::string& context);
+
+  std::string prefix_;
+  FolderIndex index_;
+};
+
+}  // namespace classement::platform_linux

@@ -1,0 +1,118 @@
+#include "platform/linux/PathParser.h"
+
+#include <array>
+
+#include "platform/WindowsPath.h"
+
+namespace classement::platform_linux {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+
+bool IsDeviceName(std::string_view name) {
+  const std::string stem = AsciiUpperCase(name.substr(0, name.find('.')));
+  static constexpr std::array kDevices{"CON", "PRN", "AUX", "NUL"};
+  for (const char* device : kDevices) {
+    if (stem == device) return true;
+  }
+  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+      stem[3] <= '9') {
+    return true;
+  }
+  return false;
+}
+
+char DriveOfWorkingFolder(const std::string& prefix, const std::string& working_folder) {
+  const std::string drives = prefix + "/drive_";
+  if (working_folder.size() > drives.size() && working_folder.starts_with(drives)) {
+    const char letter = working_folder[drives.size()];
+    const bool ends = working_folder.size() == drives.size() + 1 ||
+                      working_folder[drives.size() + 1] == '/';
+    if (letter >= 'a' && letter <= 'z' && ends) return letter;
+  }
+  return 'c';
+}
+
+}  // namespace
+
+std::string WithoutTrailingDot(std::string_view name) {
+  if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
+    name.remove_suffix(1);
+  }
+  return std::string(name);
+}
+
+bool IsValidWindowsName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameBytes) return false;
+  if (name == "." || name == ".." || name.ends_with("..") || name.ends_with('.')) return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) return false;
+    switch (c) {
+      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+        return false;
+      default:
+        break;
+    }
+  }
+  return !IsDeviceName(name);
+}
+
+ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
+                            const std::string& working_folder) {
+  ParsedPath parsed;
+  if (path.empty() || path.find('\0') != std::string_view::npos) return parsed;
+
+  std::string_view rest;
+  bool relative = false;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    rest = path.substr(2);
+    while (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+    if (rest.starts_with("?\\") || rest.starts_with(".\\") || rest == "?" || rest == ".") {
+      return parsed;
+    }
+    parsed.base = prefix + "/unc";
+    parsed.fixed = 2;
+  } else if (path.size() >= 2 && path[1] == ':' &&
+             ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    const char letter = static_cast<char>(path[0] | 0x20);
+    parsed.base = prefix + "/drive_" + letter;
+    rest = path.substr(2);
+  } else if (path[0] == '\\') {
+    parsed.base = prefix + "/drive_" + DriveOfWorkingFolder(prefix, working_folder);
+    rest = path;
+  } else {
+    parsed.base = working_folder;
+    rest = path;
+    relative = true;
+  }
+  parsed.trailing_separator = !rest.empty() && rest.back() == '\\';
+
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = rest.find('\\', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view raw = rest.substr(start, end - start);
+    start = end + 1;
+    if (raw.empty() || raw == ".") continue;
+    if (raw == "..") {
+      if (parsed.names.size() > parsed.fixed) {
+        parsed.names.pop_back();
+      } else if (relative && parsed.names.empty()) {
+        // Going up from the working folder itself: lexically, never above "/".
+        const auto cut = parsed.base.find_last_of('/');
+        if (cut != std::string::npos && cut > 0) parsed.base.erase(cut);
+        else parsed.base = "/";
+      }
+      continue;
+    }
+    std::string name = WithoutTrailingDot(raw);
+    if (!IsValidWindowsName(name)) return parsed;
+    parsed.names.push_back(std::move(name));
+  }
+  if (parsed.names.size() < parsed.fixed) return parsed;  // "\\server" alone names no share
+  parsed.valid = true;
+  return parsed;
+}
+
+}  // namespace classement::platform_linux

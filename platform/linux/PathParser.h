@@ -1,0 +1,41 @@
+// Where a Windows path lies in the prefix, before any name is matched on the disk.
+//
+// "C:\a\b" starts at <prefix>/drive_c with the names "a", "b"; "\\srv\share\x" starts at
+// <prefix>/unc with "srv", "share", "x" (the first two name the share and are never created); a path
+// starting with one "\" starts at the root of the working folder's drive (C: when the working folder
+// lies outside the prefix's drives); "D:x" counts as "D:\x"; any other path starts at the working
+// folder. Empty names (a doubled "\") are skipped, "." is skipped, ".." goes up one level without
+// ever leaving the drive or the share, and a name ending in a single "." loses it.
+//
+// Names a Windows file system cannot hold are refused here, so nothing below ever creates them or
+// reads them as something else: control characters, < > : " / | ? *, names ending in "..", the
+// device names (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension), names longer
+// than 255 bytes and the "\\?\" and "\\.\" device forms.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace classement::platform_linux {
+
+struct ParsedPath {
+  bool valid = false;
+  std::string base;                     // native folder the names start from, taken as it is
+  std::vector<std::string> names;       // to match without regard to case
+  std::size_t fixed = 0;                // leading names never created (a UNC path's server and share)
+  bool trailing_separator = false;      // the path ends in "\": it designates no file
+};
+
+// `working_folder` is the native working folder (getcwd).
+ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
+                            const std::string& working_folder);
+
+// True when `name` may be the name of a file or folder (after the trailing-dot rule).
+bool IsValidWindowsName(std::string_view name);
+
+// The name as it designates an entry: a single trailing "." removed.
+std::string WithoutTrailingDot(std::string_view name);
+
+}  // namespace classement::platform_linux
