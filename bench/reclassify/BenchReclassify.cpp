@@ -244,6 +244,8 @@ int Main(int argc, char** argv) {
   std::printf("written twice in %.1f s under %s\n", Seconds(std::chrono::steady_clock::now() - start),
               root.c_str());
   std::fflush(stdout);
+  in_letters = {};
+  in_patients = {};
 
   // The run, as the utility does it.
   auto disk = NewFileSystem(run_prefix.string());
@@ -253,6 +255,7 @@ int Main(int argc, char** argv) {
   QuietMain main_window;
   QuietProgress progress;
   CountingDialogs dialogs;
+  const long rss_before = PeakRssKiB();  // the rows and the plan, held by the benchmark itself
   start = std::chrono::steady_clock::now();
   RunReclassification(RunComponents{main_window, progress, dialogs, files, query});
   const double run_seconds = Seconds(std::chrono::steady_clock::now() - start);
@@ -268,9 +271,11 @@ int Main(int argc, char** argv) {
               run_seconds * 1e6 / n, dialogs.errors);
   std::printf("ideal: %8.3f s  %7.2f us/letter\n", ideal_seconds, ideal_seconds * 1e6 / n);
   std::printf("ratio run/ideal: %.2f (target <= 1.5)\n", run_seconds / ideal_seconds);
-  std::printf("peak RSS after the run: %ld KiB\n", run_rss);
+  std::printf("peak RSS: %ld KiB before the run (the benchmark's own rows), %ld KiB after it\n",
+              rss_before, run_rss);
   std::printf("end states identical: %s\n", identical ? "yes" : "NO");
   if (profile) timed.Print(n);
+  std::fflush(stdout);
 
   if (!keep) {
     std::error_code ignored;
