@@ -45,5 +45,15 @@ demo: build
 bench: build
 	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done
 
+# Pictures of the windows (the wizard's three steps, a run, the progress window) drawn offscreen
+# into docs/screenshots. The test driver draws them while the program itself is not yet built.
+screenshots: build
+	@if [ -x build/app/classement-courriers ]; then \
+	  build/app/classement-courriers --screenshots docs/screenshots; \
+	else \
+	  build/tests/app/classement-headless-driver --screenshots docs/screenshots; \
+	fi
+	@ls docs/screenshots
+
 clean:
 	rm -rf build build-asan build-fuzz

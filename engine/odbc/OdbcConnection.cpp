@@ -112,8 +112,8 @@ class OdbcResult final : public ResultSet {
                      &nullable);
       names_.emplace_back(reinterpret_cast<char*>(name));
     }
-    row_.values.resize(names_.size());
-    row_.nulls.resize(names_.size());
+    values_.resize(names_.size());
+    nulls_.resize(names_.size());
   }
 
   const std::vector<std::string>& ColumnNames() const override { return names_; }
@@ -131,7 +131,8 @@ class OdbcResult final : public ResultSet {
     return true;
   }
 
-  const Row& Current() const override { return row_; }
+  const std::string& Value(std::size_t column) override { return values_[column]; }
+  bool IsNull(std::size_t column) override { return nulls_[column]; }
   std::int64_t Count() override { return count_; }
 
  private:
@@ -140,9 +141,9 @@ class OdbcResult final : public ResultSet {
   }
 
   void ReadColumn(std::size_t index) {
-    std::string& value = row_.values[index];
+    std::string& value = values_[index];
     value.clear();
-    row_.nulls[index] = false;
+    nulls_[index] = false;
     SQLWCHAR buffer[1024];
     for (;;) {
       SQLLEN indicator = 0;
@@ -151,7 +152,7 @@ class OdbcResult final : public ResultSet {
       if (rc == SQL_NO_DATA) return;
       if (!SQL_SUCCEEDED(rc)) Fail("lecture d'un champ");
       if (indicator == SQL_NULL_DATA) {
-        row_.nulls[index] = true;
+        nulls_[index] = true;
         return;
       }
       const std::size_t capacity = sizeof buffer / sizeof(SQLWCHAR) - 1;  // one unit for the terminator
@@ -169,7 +170,9 @@ class OdbcResult final : public ResultSet {
   std::int64_t count_;
   std::string secret_;
   std::vector<std::string> names_;
-  Row row_;
+  // The fetched row, every column read once in order: some drivers allow SQLGetData no other way.
+  std::vector<std::string> values_;
+  std::vector<bool> nulls_;
   bool done_ = false;
 };
 
