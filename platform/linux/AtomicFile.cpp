@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,9 @@ int ReplaceFileAtomically(const std::string& native_path, const std::string& byt
   std::string temporary = folder + "/" + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
   const int fd = mkostemps(temporary.data(), static_cast<int>(sizeof(kTemporarySuffix) - 1), O_CLOEXEC);
   if (fd < 0) return errno;
+  // Held until the rename is done: the file system's sweep of leftovers (LinuxFileSystem.h) leaves
+  // a temporary file alone while its writer holds the lock.
+  flock(fd, LOCK_EX | LOCK_NB);
   int error = 0;
   for (std::size_t done = 0; done < bytes.size() && error == 0;) {
     const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
@@ -60,8 +64,8 @@ int ReplaceFileAtomically(const std::string& native_path, const std::string& byt
   const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   if (error == 0 && fchmod(fd, mode) != 0) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  close(fd);  // fsync has already reported any error of the data's way to the disk
   if (error != 0) {
     unlink(temporary.c_str());
     return error;

@@ -1,7 +1,9 @@
 #include "platform/linux/LinuxFileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +63,8 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Copies the whole of `in` to `out`; 0 or errno.
-int CopyData(int in, int out) {
+// Copies the whole of `in` to `out` (the native file `out_path`); 0 or errno.
+int CopyData(int in, int out, const std::string& out_path, DiskSteps* steps) {
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     const ssize_t got = read(in, buffer.data(), buffer.size());
@@ -77,6 +79,7 @@ int CopyData(int in, int out) {
         if (errno == EINTR) continue;
         return errno;
       }
+      if (steps != nullptr) steps->DataWritten(out_path, buffer.data() + done, static_cast<std::size_t>(put));
       done += put;
     }
   }
@@ -158,6 +161,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
           place.status = StatusFromErrno(errno, context);
           return place;
         }
+        if (steps_ != nullptr) steps_->FolderCreated(created);
         index_.NoteAdded(folder, wanted);
         matches.assign(1, wanted);
       }
@@ -268,6 +272,7 @@ Status LinuxFileSystem::CreateFolder(const std::string& path) {
     return StatusFromErrno(ENOENT, context);  // a drive or a share is never created
   }
   if (mkdir(place.native.c_str(), 0777) != 0) return StatusFromErrno(errno, context);
+  if (steps_ != nullptr) steps_->FolderCreated(place.native);
   index_.NoteAdded(place.folder, place.name);
   return Status::Ok();
 }
@@ -299,7 +304,10 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
     close(in);
     return StatusFromErrno(error, context);
   }
-  int error = CopyData(in, out);
+  // Held until the file is closed: a sweep in another process leaves a file that is being written.
+  flock(out, LOCK_EX | LOCK_NB);
+  if (steps_ != nullptr) steps_->FileCreated(temporary);
+  int error = CopyData(in, out, temporary, steps_);
   close(in);
   if (error == 0 && fchmod(out, source_info.st_mode & 0777) != 0) error = errno;
   if (error == 0) {
@@ -307,14 +315,18 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
     futimens(out, times);  // keeping the date is a courtesy, not a condition
   }
   if (error == 0 && fsync(out) != 0) error = errno;
-  if (close(out) != 0 && error == 0) error = errno;
-  // Over the existing entry (whatever its case) so that the name is never free in between.
+  if (error == 0 && steps_ != nullptr) steps_->FileSynced(temporary);
+  // Over the existing entry (whatever its case) so that the name is never free in between; still
+  // under the lock, so that no sweep takes the complete copy for a leftover.
   if (error == 0 && rename(temporary.c_str(), target.native.c_str()) != 0) error = errno;
+  if (error == 0 && steps_ != nullptr) steps_->Renamed(temporary, target.native);
+  close(out);  // fsync has already reported any error of the data's way to the disk
   if (error != 0) {
-    unlink(temporary.c_str());
+    if (unlink(temporary.c_str()) == 0 && steps_ != nullptr) steps_->Removed(temporary);
     return StatusFromErrno(error, context);
   }
   SyncFolder(target.folder);
+  if (steps_ != nullptr) steps_->FolderSynced(target.folder);
   index_.NoteAdded(target.folder, target.name);
   return Status::Ok();
 }
@@ -326,6 +338,7 @@ Status LinuxFileSystem::FixCase(const Place& target, const std::string& context)
   if (const int error = RenameNoReplace(target.native, wanted); error != 0) {
     return StatusFromErrno(error, context);
   }
+  if (steps_ != nullptr) steps_->Renamed(target.native, wanted);
   index_.NoteRemoved(target.folder, target.name);
   index_.NoteAdded(target.folder, target.written);
   return Status::Ok();
@@ -348,6 +361,7 @@ Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to)
       return Fail(ErrorCode::kAlreadyExists, context, kSameFileText);
     }
   }
+  SweepLeftovers(target.folder);
   if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
   (void)FixCase(target, context);  // the copy is complete under the name either way
   return Status::Ok();
@@ -370,13 +384,16 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
       return Fail(ErrorCode::kAlreadyExists, context, kSameFileText);
     }
   }
-  if (rename(source.native.c_str(), target.native.c_str()) == 0) {
+  SweepLeftovers(target.folder);
+  if (!moves_by_copy_ && rename(source.native.c_str(), target.native.c_str()) == 0) {
+    if (steps_ != nullptr) steps_->Renamed(source.native, target.native);
     index_.NoteRemoved(source.folder, source.name);
     index_.NoteAdded(target.folder, target.name);
-  } else if (errno == EXDEV) {
+  } else if (moves_by_copy_ || errno == EXDEV) {
     // Another file system: the complete copy reaches the disk before the source goes.
     if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
     if (unlink(source.native.c_str()) != 0) return StatusFromErrno(errno, context);
+    if (steps_ != nullptr) steps_->Removed(source.native);
     index_.NoteRemoved(source.folder, source.name);
   } else {
     return StatusFromErrno(errno, context);
@@ -394,6 +411,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
     return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   }
   if (unlink(place.native.c_str()) != 0) return StatusFromErrno(errno, context);
+  if (steps_ != nullptr) steps_->Removed(place.native);
   index_.NoteRemoved(place.folder, place.name);
   return Status::Ok();
 }
@@ -421,6 +439,7 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
   if (const int error = RenameNoReplace(place.native, Join(place.folder, name)); error != 0) {
     return StatusFromErrno(error, context);
   }
+  if (steps_ != nullptr) steps_->Renamed(place.native, Join(place.folder, name));
   index_.NoteRemoved(place.folder, place.name);
   index_.NoteAdded(place.folder, name);
   return Status::Ok();
@@ -449,6 +468,38 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string
   const Place place = Walk(path, false, "accès à " + path);
   if (!place.status.ok() || !place.exists || !S_ISDIR(place.info.st_mode)) return std::nullopt;
   return place.native;
+}
+
+void LinuxFileSystem::SweepLeftovers(const std::string& folder) {
+  if (folder.empty() || !swept_.insert(folder).second) return;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const std::string prefix = kTemporaryPrefix;
+  const std::string suffix = kTemporarySuffix;
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix)) {
+      leftovers.push_back(name);
+    }
+  }
+  closedir(listing);
+  for (const std::string& name : leftovers) {
+    const std::string native = Join(folder, name);
+    const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    // A lock that cannot be had belongs to a copy under way; a file that changed meanwhile under
+    // that name is not the one locked.
+    struct stat held {};
+    struct stat now {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        lstat(native.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev &&
+        unlink(native.c_str()) == 0) {
+      if (steps_ != nullptr) steps_->Removed(native);
+      index_.NoteRemoved(folder, name);
+    }
+    close(fd);
+  }
 }
 
 void LinuxFileSystem::NoteAdded(const std::string& folder, const std::string& name) {

@@ -7,8 +7,10 @@
 // absence. Operations always walk the folders, so that an ambiguity at any level is reported.
 //
 // Files appear whole or not at all: a copy is written under a temporary name in the target folder
-// ("~classement-XXXXXX.tmp", so that leftovers after a crash can be recognised and removed), synced,
-// then renamed over the target.
+// ("~classement-XXXXXX.tmp"), synced, then renamed over the target. The temporary file is locked
+// (flock) while it is written; a process that dies lets go of the lock, so a temporary name that
+// can be locked is a leftover. The first copy or move into a folder removes the leftovers there,
+// so that a run that follows a crash cleans up after it in the folders it works in.
 //
 // One object serves one thread (the utility has one); two objects may share a prefix, each
 // noticing the other's changes as it notices any other program's.
@@ -16,9 +18,11 @@
 
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 
 #include "platform/FileSystem.h"
+#include "platform/linux/DiskSteps.h"
 #include "platform/linux/FolderIndex.h"
 #include "platform/linux/PathParser.h"
 
@@ -64,6 +68,13 @@ class LinuxFileSystem : public FileSystem {
 
   const FolderIndex& index() const { return index_; }
 
+  // For harnesses: every change to the disk is told to `steps` (nullptr: to no one); the object
+  // must outlive its use here.
+  void SetDiskSteps(DiskSteps* steps) { steps_ = steps; }
+  // For harnesses: moves take the path they take between two file systems (copy, sync, then
+  // delete the source) even when a rename would do.
+  void SetMovesByCopy(bool by_copy) { moves_by_copy_ = by_copy; }
+
  private:
   ParsedPath Parse(const std::string& path) const;
   Place Walk(const std::string& path, bool create_folders, const std::string& context);
@@ -72,9 +83,14 @@ class LinuxFileSystem : public FileSystem {
                 bool want_folder, const struct stat* known);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
   Status FixCase(const Place& target, const std::string& context);
+  // Removes the leftovers of interrupted copies in a native folder, once per folder and object.
+  void SweepLeftovers(const std::string& folder);
 
   std::string prefix_;
   FolderIndex index_;
+  DiskSteps* steps_ = nullptr;
+  bool moves_by_copy_ = false;
+  std::set<std::string> swept_;
 };
 
 }  // namespace classement::platform_linux

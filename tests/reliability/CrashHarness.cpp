@@ -1,0 +1,193 @@
+// crash-harness: the utility killed (SIGKILL) at many moments of its run, then run again to the
+// end; after each kill and after each second run every letter must be intact and, after the
+// second run, in its patient folder under its stored name, with no temporary file left behind.
+//
+//   crash-harness --program PATH [--letters N] [--patients N] [--kills K] [--seed S]
+//                 [--time-limit SECONDS]
+//
+// The practice is laid out once; each kill point starts from a copy of it. Kill points are spread
+// over the whole run by the rows the progress window shows: point i of K waits for row
+// i * rows / K (point 0: during start-up), then a random few hundred microseconds more, so that
+// the kill lands anywhere inside a row. Prints one line per failure and a summary; the last line
+// is "figures: kill_points=... lost=... damaged=... leftovers=... crashes=... hangs=...".
+// Exits 0 when nothing was lost, damaged or left behind and every second run ended normally.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "platform/Platform.h"
+#include "tests/reliability/KilledRun.h"
+#include "tests/reliability/Scratch.h"
+#include "tests/support/JsonLines.h"
+#include "tests/support/Process.h"
+#include "tools/sample-practice/Practice.h"
+
+using namespace classement;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kDone = "La modification des courriers est terminée. Le programme va être fermé.";
+
+struct Options {
+  std::string program;
+  int letters = 1000;
+  int patients = 150;
+  int kills = 20;
+  unsigned seed = 7;
+  int time_limit_seconds = 120;
+};
+
+struct Totals {
+  int kill_points = 0;
+  int killed = 0;         // points where the program was still running when killed
+  long min_row = -1, max_row = 0;
+  int deciles[11] = {};
+  int lost = 0, damaged = 0, leftovers = 0, unfinished = 0;
+  int crashes = 0, hangs = 0, error_messages = 0;
+};
+
+[[noreturn]] void Usage() {
+  std::cerr << "usage: crash-harness --program PATH [--letters N] [--patients N] [--kills K]"
+               " [--seed S] [--time-limit SECONDS]\n";
+  std::exit(2);
+}
+
+Options Parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) Usage();
+    const std::string value = argv[++i];
+    if (arg == "--program") o.program = value;
+    else if (arg == "--letters") o.letters = std::stoi(value);
+    else if (arg == "--patients") o.patients = std::stoi(value);
+    else if (arg == "--kills") o.kills = std::stoi(value);
+    else if (arg == "--seed") o.seed = static_cast<unsigned>(std::stoul(value));
+    else if (arg == "--time-limit") o.time_limit_seconds = std::stoi(value);
+    else Usage();
+  }
+  if (o.program.empty() || o.letters < 1 || o.kills < 1) Usage();
+  return o;
+}
+
+std::map<std::string, std::string> Environment(const std::filesystem::path& prefix) {
+  return {{"CLASSEMENT_PREFIX", prefix.string()},
+          {"CLASSEMENT_ENGINE_CONFIG", ""},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"LC_ALL", "C"}};
+}
+
+// Checks the letters; adds what is wrong to the totals and prints it. `finished`: the run went to
+// its end, so every letter that had a file must be in place and no temporary file may remain.
+void Check(const std::filesystem::path& prefix, const std::vector<practice::Letter>& letters,
+           bool finished, const std::string& where, Totals& totals) {
+  auto files = NewFileSystem(prefix.string());
+  const auto report = practice::CheckLetters(*files, "C:\\Quorvane\\Base\\", letters);
+  totals.lost += report.lost;
+  totals.damaged += report.damaged;
+  for (const auto& problem : report.problems) std::cout << where << ": " << problem << "\n";
+  if (finished) {
+    const int leftovers = reliability::CountTemporaryFiles(reliability::LettersFolder(prefix));
+    totals.leftovers += leftovers;
+    totals.unfinished += report.still_waiting;
+    if (leftovers > 0) std::cout << where << ": " << leftovers << " fichier(s) temporaire(s) restant(s)\n";
+    if (report.still_waiting > 0) {
+      std::cout << where << ": " << report.still_waiting << " courrier(s) pas encore classé(s)\n";
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = Parse(argc, argv);
+  const auto started = std::chrono::steady_clock::now();
+  reliability::ScratchFolder scratch("crash");
+  const auto pristine = scratch.path() / "pristine";
+  const auto work = scratch.path() / "work";
+
+  std::vector<practice::Letter> letters;
+  {
+    std::filesystem::create_directories(pristine / "drive_c");
+    auto files = NewFileSystem(pristine.string());
+    auto registry = NewRegistry(pristine.string());
+    practice::PracticeOptions practice_options;
+    practice_options.letters = options.letters;
+    practice_options.patients = options.patients;
+    practice_options.letter_size = 1024;
+    practice_options.seed = options.seed;
+    letters = practice::BuildPractice(*files, *registry, practice_options);
+  }
+  const std::string linked = "drive_c/Quorvane/Base/Letters/";
+  const std::vector<std::string> args = {"--headless", "--progress"};
+  const std::string answers = "click BtExecuter\n";
+  const auto limit = std::chrono::seconds(options.time_limit_seconds);
+
+  std::mt19937 random(options.seed);
+  std::uniform_int_distribution<int> delay_us(0, 400);
+  Totals totals;
+  for (int i = 0; i < options.kills; ++i) {
+    reliability::CopyTree(pristine, work, linked);
+    reliability::KillPoint point;
+    point.row = static_cast<long>(static_cast<long long>(i) * options.letters / options.kills);
+    // Start-up points wait up to a quarter of a second, to land in the discovery and the engine's
+    // opening of the database.
+    point.delay = point.row == 0 ? std::chrono::microseconds(std::uniform_int_distribution<int>(0, 250000)(random))
+                                 : std::chrono::microseconds(delay_us(random));
+    const auto outcome = reliability::RunAndKill(options.program, args, Environment(work), answers, point, limit);
+    ++totals.kill_points;
+    const std::string where = "point " + std::to_string(i) + " (ligne " + std::to_string(point.row) + ")";
+    if (outcome.timed_out) {
+      ++totals.hangs;
+      std::cout << where << ": le programme ne s'est pas terminé à temps\n";
+    } else if (outcome.killed) {
+      ++totals.killed;
+      if (totals.min_row < 0 || outcome.last_row < totals.min_row) totals.min_row = outcome.last_row;
+      totals.max_row = std::max(totals.max_row, outcome.last_row);
+      ++totals.deciles[std::min<long>(10, outcome.last_row * 10 / options.letters)];
+    } else if (outcome.exit_code != 0) {
+      ++totals.crashes;
+      std::cout << where << ": premier passage terminé avec le code " << outcome.exit_code << "\n";
+    }
+    Check(work, letters, /*finished=*/!outcome.killed && outcome.exit_code == 0, where + " après l'arrêt", totals);
+
+    const auto rerun = testing::RunProcess(options.program, args, Environment(work), answers, limit);
+    bool done = false;
+    for (const auto& event : testing::ParseJsonLines(rerun.out)) {
+      if (event.count("event") == 0 || event.at("event") != "message") continue;
+      if (event.count("text") && event.at("text") == kDone) done = true;
+      if (event.count("kind") && event.at("kind") == "error") {
+        ++totals.error_messages;
+        std::cout << where << ": message d'erreur au second passage : " << event.at("text") << "\n";
+      }
+    }
+    if (rerun.timed_out) {
+      ++totals.hangs;
+      std::cout << where << ": le second passage ne s'est pas terminé à temps\n";
+    } else if (rerun.exit_code != 0 || !done) {
+      ++totals.crashes;
+      std::cout << where << ": second passage terminé avec le code " << rerun.exit_code
+                << (done ? "" : " sans le message de fin") << "\n" << rerun.err;
+    }
+    Check(work, letters, /*finished=*/true, where + " après le second passage", totals);
+  }
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::cout << "Courriers : " << letters.size() << ", points d'arrêt : " << totals.kill_points
+            << " (dont " << totals.killed << " en cours de route, lignes " << std::max(0L, totals.min_row)
+            << " à " << totals.max_row << "), durée " << seconds << " s\n";
+  std::cout << "Répartition des arrêts par dixième du traitement :";
+  for (int d = 0; d <= 10; ++d) std::cout << " " << totals.deciles[d];
+  std::cout << "\n";
+  std::cout << "figures: kill_points=" << totals.kill_points << " lost=" << totals.lost
+            << " damaged=" << totals.damaged << " leftovers=" << totals.leftovers
+            << " unfinished=" << totals.unfinished << " error_messages=" << totals.error_messages
+            << " crashes=" << totals.crashes << " hangs=" << totals.hangs << "\n";
+  const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 &&
+                     totals.unfinished == 0 && totals.crashes == 0 && totals.hangs == 0 &&
+                     totals.error_messages == 0;
+  return sound ? 0 : 1;
+}

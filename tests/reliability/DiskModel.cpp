@@ -1,0 +1,104 @@
+#include "tests/reliability/DiskModel.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace classement::reliability {
+
+namespace fs = std::filesystem;
+
+DiskImage ScanImage(const fs::path& root) {
+  DiskImage image;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string relative = fs::relative(it->path(), root).generic_string();
+    if (it->is_directory()) {
+      image.folders.insert(relative);
+    } else if (it->is_regular_file()) {
+      std::ifstream in(it->path(), std::ios::binary);
+      image.files[relative].durable.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return image;
+}
+
+namespace {
+
+std::string Relative(const fs::path& root, const std::string& native) {
+  const std::string base = root.generic_string() + "/";
+  if (!native.starts_with(base) || native.size() == base.size()) {
+    throw std::runtime_error("étape hors du dossier observé : " + native);
+  }
+  return native.substr(base.size());
+}
+
+DiskImage::File& Existing(DiskImage& image, const std::string& path) {
+  const auto it = image.files.find(path);
+  if (it == image.files.end()) throw std::runtime_error("étape sur un fichier absent : " + path);
+  return it->second;
+}
+
+}  // namespace
+
+DiskImage ImageAfterCut(const DiskImage& initial, const fs::path& root,
+                        const std::vector<DiskStep>& steps, std::size_t cut, UnsyncedData unsynced,
+                        std::mt19937& random) {
+  DiskImage image = initial;
+  for (std::size_t i = 0; i < cut && i < steps.size(); ++i) {
+    const DiskStep& step = steps[i];
+    const std::string path = Relative(root, step.path);
+    switch (step.kind) {
+      case DiskStep::Kind::kFolderCreated:
+        image.folders.insert(path);
+        break;
+      case DiskStep::Kind::kFileCreated:
+        image.files[path] = {};
+        break;
+      case DiskStep::Kind::kDataWritten:
+        Existing(image, path).pending += step.data;
+        break;
+      case DiskStep::Kind::kFileSynced: {
+        DiskImage::File& file = Existing(image, path);
+        file.durable += file.pending;
+        file.pending.clear();
+        break;
+      }
+      case DiskStep::Kind::kRenamed: {
+        const std::string to = Relative(root, step.second);
+        DiskImage::File moved = Existing(image, path);
+        image.files.erase(path);
+        image.files[to] = std::move(moved);
+        break;
+      }
+      case DiskStep::Kind::kRemoved:
+        if (image.files.erase(path) == 0) throw std::runtime_error("suppression d'un fichier absent : " + path);
+        break;
+      case DiskStep::Kind::kFolderSynced:
+        break;
+    }
+  }
+  for (auto& [path, file] : image.files) {
+    if (file.pending.empty()) continue;
+    std::size_t kept = 0;
+    if (unsynced == UnsyncedData::kCutShort) {
+      kept = std::uniform_int_distribution<std::size_t>(0, file.pending.size() - 1)(random);
+    }
+    file.durable += file.pending.substr(0, kept);
+    file.pending.clear();
+  }
+  return image;
+}
+
+void WriteImage(const DiskImage& image, const fs::path& root) {
+  fs::remove_all(root);
+  fs::create_directories(root);
+  for (const std::string& folder : image.folders) fs::create_directories(root / folder);
+  for (const auto& [path, file] : image.files) {
+    fs::create_directories((root / path).parent_path());
+    std::ofstream out(root / path, std::ios::binary | std::ios::trunc);
+    out.write(file.durable.data(), static_cast<std::streamsize>(file.durable.size()));
+    if (!out) throw std::runtime_error("écriture impossible : " + (root / path).string());
+  }
+}
+
+}  // namespace classement::reliability

@@ -1,0 +1,37 @@
+#include "tests/reliability/InProcessRun.h"
+
+#include "reclassify/Reclassification.h"
+#include "tests/reclassify/Fakes.h"
+
+namespace classement::reliability {
+
+std::vector<std::vector<std::string>> LetterRows(const std::vector<practice::Letter>& letters) {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(letters.size());
+  for (const auto& letter : letters) {
+    rows.push_back({std::to_string(letter.letters_id), letter.patient_id, letter.file_name});
+  }
+  return rows;
+}
+
+RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
+                        const std::vector<practice::Letter>& letters) {
+  testing::Log log;
+  testing::LoggingMainWindow main(log, database_folder);
+  testing::LoggingProgressWindow progress(log);
+  testing::LoggingDialogs dialogs(log);
+  testing::FakeQuery query({"LETTERS_ID", "Patients_ID", "FileName"}, LetterRows(letters));
+  RunOutcome outcome;
+  try {
+    RunReclassification({main, progress, dialogs, files, query});
+  } catch (const std::exception&) {
+  }
+  outcome.closed = main.closed;
+  outcome.errors = dialogs.errors;
+  for (const auto& line : log) {
+    if (line.starts_with("information ")) outcome.infos.push_back(line.substr(12));
+  }
+  return outcome;
+}
+
+}  // namespace classement::reliability

@@ -1,0 +1,60 @@
+#include "tests/reliability/Scratch.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace classement::reliability {
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder(const std::string& label) {
+  fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (base / ("classement-" + label + "-XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+  path_ = buffer.data();
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void CopyTree(const fs::path& from, const fs::path& to, const std::string& linked_under) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path relative = fs::relative(it->path(), from);
+    const fs::path target = to / relative;
+    if (it->is_directory()) {
+      fs::create_directory(target);
+    } else if (it->is_regular_file() && !linked_under.empty() &&
+               relative.generic_string().starts_with(linked_under)) {
+      fs::create_hard_link(it->path(), target);
+    } else {
+      fs::copy_file(it->path(), target);
+    }
+  }
+}
+
+fs::path LettersFolder(const fs::path& prefix) {
+  return prefix / "drive_c" / "Quorvane" / "Base" / "Letters";
+}
+
+int CountTemporaryFiles(const fs::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (error) break;
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("~classement-") && name.ends_with(".tmp")) ++count;
+  }
+  return count;
+}
+
+}  // namespace classement::reliability
