@@ -131,6 +131,9 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
   const std::size_t header = FindSection(body, section);
   if (header == body.lines.size()) {
     result += whole_body;
+    // A UTF-16 file cut after half a character: the half gets its other half, so that what is
+    // added starts on a character and reads back.
+    if (body.encoding == Encoding::kUtf16Le && whole_body.size() % 2 != 0) result.push_back('\0');
     if (!body.lines.empty() && body.lines.back().end == body.lines.back().content_end) result += encode(eol);
     result += encode("[" + std::string(section) + "]" + eol + std::string(key) + "=" + std::string(value) + eol);
     return result;
@@ -151,6 +154,7 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
   }
   const Line& after = body.lines[last];
   result += whole_body.substr(0, after.end);
+  if (body.encoding == Encoding::kUtf16Le && after.end % 2 != 0) result.push_back('\0');  // as above
   if (after.end == after.content_end) result += encode(eol);
   result += encode(std::string(key) + "=" + std::string(value) + eol);
   result += whole_body.substr(after.end);

@@ -349,6 +349,12 @@ void RegDocument::Write(std::string_view path, std::string_view name, std::strin
   for (std::size_t i = section + 1; i < lines_.size() && lines_[i].kind != LineKind::kSection; ++i) {
     if (lines_[i].kind == LineKind::kValue) insert = i + 1;
   }
+  // A value that ends in "\" on the file's last line continues into whatever follows it: the new
+  // line would read back as part of it. Then the new line goes first in the section instead.
+  if (lines_[insert - 1].kind == LineKind::kValue && TrimRight(lines_[insert - 1].text).ends_with('\\') &&
+      !Trim(lines_[insert - 1].data).starts_with('"')) {
+    insert = section + 1;
+  }
   if (lines_[insert - 1].eol.empty()) lines_[insert - 1].eol = eol_;
   line.eol = eol_;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), line);

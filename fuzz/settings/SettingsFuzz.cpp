@@ -1,0 +1,39 @@
+// libFuzzer target for the settings-file reader: an input is a whole settings file (Vantrope.ini,
+// VANTROPE.VER, the engine's own). Values are looked up and read as integers; then one key is set
+// and must read back as set, while a key of another section keeps its value. Any crash, sanitizer
+// report, exception or broken round trip is a finding.
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/linux/IniSettingsFile.h"
+#include "platform/linux/IniText.h"
+
+using namespace classement::platform_linux;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  static const std::pair<const char*, const char*> kLookups[] = {
+      {"Database", "Server"}, {"DBKERNEL", "Server"}, {"Troubles", "InitBDESettings"}, {"", ""}, {"x", "="}};
+  for (const auto& [section, key] : kLookups) {
+    if (const auto value = FindIniValue(bytes, section, key)) (void)ParseSettingsInteger(*value);
+  }
+  (void)ParseSettingsInteger(bytes.substr(0, 40));
+
+  const std::string edited = SetIniValue(bytes, "Database", "Server", "C:\\Quorvane\\Base\\");
+  const auto read_back = FindIniValue(edited, "Database", "Server");
+  if (!read_back || *read_back != "C:\\Quorvane\\Base\\") std::abort();
+  // A file that ends in a lone carriage return: once a line follows, that return ends the line
+  // instead of closing the value, which is the one change allowed to another key.
+  auto without_return = [](std::optional<std::string> value) {
+    if (value && !value->empty() && value->back() == '\r') value->pop_back();
+    return value;
+  };
+  if (without_return(FindIniValue(edited, "Troubles", "InitBDESettings")) !=
+      without_return(FindIniValue(bytes, "Troubles", "InitBDESettings"))) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,71 @@
+// Settings files and registry stores that fuzzing found the writers mishandling: a value written
+// into them must read back, before and after the file is read again.
+#include <gtest/gtest.h>
+
+#include "platform/linux/IniText.h"
+#include "platform/linux/RegText.h"
+
+namespace classement::platform_linux {
+namespace {
+
+struct IniCase {
+  const char* name;
+  std::string bytes;
+  const char* section;
+};
+
+class DamagedIniTest : public ::testing::TestWithParam<IniCase> {};
+
+TEST_P(DamagedIniTest, ValueWrittenReadsBack) {
+  const IniCase& c = GetParam();
+  const std::string edited = SetIniValue(c.bytes, c.section, "Server", "C:\\Base\\");
+  EXPECT_EQ(FindIniValue(edited, c.section, "Server"), std::optional<std::string>("C:\\Base\\"));
+  // What was there is kept byte for byte in front.
+  EXPECT_EQ(edited.substr(0, c.bytes.size()), c.bytes);
+}
+
+// UTF-16 files whose last character lost its second byte.
+INSTANTIATE_TEST_SUITE_P(
+    Ini, DamagedIniTest,
+    ::testing::Values(
+        IniCase{"Utf16CutShortNewSection", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0Z", 19), "Database"},
+        IniCase{"Utf16CutShortSameSection", std::string("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z", 19), "D"},
+        IniCase{"Utf16Whole", std::string("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z\0", 20), "D"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct RegCase {
+  const char* name;
+  std::string bytes;
+};
+
+class DamagedRegTest : public ::testing::TestWithParam<RegCase> {};
+
+constexpr const char* kKey = "\\SOFTWARE\\X";
+
+TEST_P(DamagedRegTest, ValueWrittenReadsBackAfterReparse) {
+  RegDocument document = RegDocument::Parse(GetParam().bytes);
+  std::string before_bin;
+  const auto bin_kind = document.Read(kKey, "Bin", before_bin);
+  document.Write(kKey, "Path", "C:\\Q\\");
+  const RegDocument again = RegDocument::Parse(document.Serialize());
+  std::string text;
+  ASSERT_EQ(again.Read(kKey, "Path", text), RegDocument::ValueKind::kText);
+  EXPECT_EQ(text, "C:\\Q\\");
+  std::string after_bin;
+  EXPECT_EQ(again.Read(kKey, "Bin", after_bin), bin_kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reg, DamagedRegTest,
+    ::testing::Values(
+        // The last line continues a value into the end of the file.
+        RegCase{"ContinuationAtTheEnd",
+                "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\r\n\"Bin\"=hex:01,\\"},
+        RegCase{"ContinuationAtTheEndWithBlanks",
+                "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n\"A\"=\"a\"\n\"Bin\"=hex:01,02,\\  "},
+        RegCase{"ContinuationClosed",
+                "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\r\n\"Bin\"=hex:01,\\\r\n  02\r\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace classement::platform_linux
