@@ -55,5 +55,18 @@ screenshots: build
 	fi
 	@ls docs/screenshots
 
+# The long reliability runs (kills, power cuts, disk faults, hostile names, fuzzing), then one
+# table of figures. RELIABILITY_FUZZ_SECONDS per fuzz target.
+RELIABILITY_FUZZ_SECONDS ?= 60
+reliability: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j$(JOBS) --target classement-courriers crash-harness powercut-harness \
+	  fault-harness test_reliability test_reliability_program
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCLASSEMENT_FUZZ=ON -DCLASSEMENT_GUI=OFF -DCLASSEMENT_TESTS=OFF -DCLASSEMENT_BENCH=OFF \
+	  -DCLASSEMENT_FUZZ_SECONDS=$(RELIABILITY_FUZZ_SECONDS) $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j$(JOBS)
+	tests/reliability/run-long.sh build build-fuzz
+
 clean:
 	rm -rf build build-asan build-fuzz

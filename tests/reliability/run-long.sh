@@ -1,0 +1,77 @@
+#!/bin/sh
+# The long reliability runs, then one table of their figures.
+#
+#   tests/reliability/run-long.sh BUILD_DIR FUZZ_BUILD_DIR
+#
+# Sizes can be changed through the environment: KILLS, CRASH_LETTERS, CUTS, CUT_LETTERS, FAULTS.
+# Each harness prints a last line "figures: name=value ..."; the fuzz targets' executions come from
+# libFuzzer's final statistics. Exits 1 when a letter was lost or damaged, something crashed or
+# hung, or a harness found anything else wrong.
+set -u
+build=$1
+fuzz_build=$2
+logs=$build/reliability-logs
+mkdir -p "$logs"
+: "${KILLS:=250}" "${CRASH_LETTERS:=5000}" "${CUTS:=1500}" "${CUT_LETTERS:=500}" "${FAULTS:=1000}"
+export QT_QPA_PLATFORM=offscreen
+status=0
+
+run() {  # name, command...: runs it, keeps its output, echoes its figures line
+  name=$1
+  shift
+  echo "== $name: $*" >&2
+  "$@" >"$logs/$name.log" 2>&1 || status=1
+  tail -n 3 "$logs/$name.log" >&2
+  grep '^figures:' "$logs/$name.log" | tail -n 1
+}
+
+figure() {  # line, key
+  echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"
+}
+
+crash=$(run crash "$build/tests/reliability/crash-harness" --program "$build/app/classement-courriers" \
+  --letters "$CRASH_LETTERS" --patients 500 --kills "$KILLS" --seed 31)
+power=$(run powercut "$build/tests/reliability/powercut-harness" --letters "$CUT_LETTERS" --patients 60 \
+  --cuts "$CUTS" --moves both --seed 37)
+faults=$(run faults "$build/tests/reliability/fault-harness" --letters 300 --patients 40 --faults "$FAULTS" --seed 41)
+echo "== fault table and hostile names" >&2
+"$build/tests/reliability/test_reliability" --gtest_brief=1 >"$logs/table.log" 2>&1 || status=1
+"$build/tests/reliability/test_reliability_program" --gtest_brief=1 >"$logs/hostile.log" 2>&1 || status=1
+tail -n 1 "$logs/table.log" "$logs/hostile.log" >&2
+"$build/tests/reliability/test_reliability" --gtest_filter='Disk/*' >"$logs/table-cases.log" 2>&1
+table_cases=$(grep -c '^\[       OK \]' "$logs/table-cases.log")
+
+fuzz_rows=""
+fuzz_failures=0
+for target in $(ctest --test-dir "$fuzz_build" -N | sed -n 's/^ *Test *#[0-9]*: \(fuzz-.*\)$/\1/p'); do
+  echo "== $target" >&2
+  if ! ctest --test-dir "$fuzz_build" -R "^$target\$" -V >"$logs/$target.log" 2>&1; then
+    fuzz_failures=$((fuzz_failures + 1))
+    status=1
+  fi
+  runs=$(sed -n 's/.*stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$logs/$target.log" | tail -n 1)
+  fuzz_rows="$fuzz_rows$(printf '| fuzz executions, %-23s | %12s |' "$target" "${runs:-0}")
+"
+done
+
+lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$faults" lost) ))
+damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$faults" damaged) ))
+crashes=$(( $(figure "$crash" crashes) + $(figure "$power" crashes) + $(figure "$faults" crashes) + fuzz_failures ))
+hangs=$(figure "$crash" hangs)
+other=$(( $(figure "$crash" leftovers) + $(figure "$power" leftovers) + $(figure "$faults" leftovers) \
+        + $(figure "$crash" unfinished) + $(figure "$power" unfinished) + $(figure "$faults" unfinished) \
+        + $(figure "$crash" error_messages) + $(figure "$power" error_messages) + $(figure "$faults" wrong_messages) ))
+[ "$lost" -eq 0 ] && [ "$damaged" -eq 0 ] && [ "$crashes" -eq 0 ] && [ "$hangs" -eq 0 ] && [ "$other" -eq 0 ] || status=1
+
+printf '\n| %-40s | %12s |\n' "Reliability (make reliability)" "figure"
+printf '|%s|%s|\n' "------------------------------------------" "--------------"
+printf '| %-40s | %12s |\n' "kill points tried (SIGKILL, $CRASH_LETTERS letters)" "$(figure "$crash" kill_points)"
+printf '| %-40s | %12s |\n' "power cuts simulated ($CUT_LETTERS letters x2)" "$(figure "$power" power_cuts)"
+printf '| %-40s | %12s |\n' "faults injected (random, 300 letters)" "$(figure "$faults" faults_injected)"
+printf '| %-40s | %12s |\n' "fault table cases" "$table_cases"
+printf '%s' "$fuzz_rows"
+printf '| %-40s | %12s |\n' "letters lost or damaged (must be 0)" "$((lost + damaged))"
+printf '| %-40s | %12s |\n' "crashes and hangs (must be 0)" "$((crashes + hangs))"
+printf '| %-40s | %12s |\n' "leftovers, unfinished, wrong messages" "$other"
+echo "Logs: $logs" >&2
+exit $status
