@@ -3,7 +3,7 @@
 // second run, in its patient folder under its stored name, with no temporary file left behind.
 //
 //   crash-harness --program PATH [--letters N] [--patients N] [--kills K] [--seed S]
-//                 [--time-limit SECONDS]
+//                 [--size BYTES] [--time-limit SECONDS]
 //
 // The practice is laid out once; each kill point starts from a copy of it. Kill points are spread
 // over the whole run by the rows the progress window shows: point i of K waits for row
@@ -36,6 +36,7 @@ struct Options {
   int letters = 1000;
   int patients = 150;
   int kills = 20;
+  std::uint32_t size = 8192;  // bytes of each letter
   unsigned seed = 7;
   int time_limit_seconds = 120;
 };
@@ -47,11 +48,12 @@ struct Totals {
   int deciles[11] = {};
   int lost = 0, damaged = 0, leftovers = 0, unfinished = 0;
   int crashes = 0, hangs = 0, error_messages = 0;
+  int interrupted_copies = 0;  // temporary files found right after a kill (the rerun must remove them)
 };
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: crash-harness --program PATH [--letters N] [--patients N] [--kills K]"
-               " [--seed S] [--time-limit SECONDS]\n";
+               " [--seed S] [--size BYTES] [--time-limit SECONDS]\n";
   std::exit(2);
 }
 
@@ -65,6 +67,7 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--letters") o.letters = std::stoi(value);
     else if (arg == "--patients") o.patients = std::stoi(value);
     else if (arg == "--kills") o.kills = std::stoi(value);
+    else if (arg == "--size") o.size = static_cast<std::uint32_t>(std::stoul(value));
     else if (arg == "--seed") o.seed = static_cast<unsigned>(std::stoul(value));
     else if (arg == "--time-limit") o.time_limit_seconds = std::stoi(value);
     else Usage();
@@ -89,6 +92,7 @@ void Check(const std::filesystem::path& prefix, const std::vector<practice::Lett
   totals.lost += report.lost;
   totals.damaged += report.damaged;
   for (const auto& problem : report.problems) std::cout << where << ": " << problem << "\n";
+  if (!finished) totals.interrupted_copies += reliability::CountTemporaryFiles(reliability::LettersFolder(prefix));
   if (finished) {
     const int leftovers = reliability::CountTemporaryFiles(reliability::LettersFolder(prefix));
     totals.leftovers += leftovers;
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
     practice::PracticeOptions practice_options;
     practice_options.letters = options.letters;
     practice_options.patients = options.patients;
-    practice_options.letter_size = 1024;
+    practice_options.letter_size = options.size;
     practice_options.seed = options.seed;
     letters = practice::BuildPractice(*files, *registry, practice_options);
   }
@@ -184,7 +188,8 @@ int main(int argc, char** argv) {
   std::cout << "\n";
   std::cout << "figures: kill_points=" << totals.kill_points << " lost=" << totals.lost
             << " damaged=" << totals.damaged << " leftovers=" << totals.leftovers
-            << " unfinished=" << totals.unfinished << " error_messages=" << totals.error_messages
+            << " unfinished=" << totals.unfinished << " interrupted_copies=" << totals.interrupted_copies
+            << " error_messages=" << totals.error_messages
             << " crashes=" << totals.crashes << " hangs=" << totals.hangs << "\n";
   const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 &&
                      totals.unfinished == 0 && totals.crashes == 0 && totals.hangs == 0 &&
