@@ -1,5 +1,6 @@
 #include "platform/linux/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -36,6 +37,38 @@ std::optional<std::string> ReadWholeFile(const std::string& native_path, int& er
   return bytes;
 }
 
+std::vector<std::string> RemoveLeftovers(const std::string& native_folder) {
+  std::vector<std::string> removed;
+  DIR* listing = opendir(native_folder.c_str());
+  if (listing == nullptr) return removed;
+  const std::string prefix = kTemporaryPrefix;
+  const std::string suffix = kTemporarySuffix;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix)) {
+      candidates.push_back(name);
+    }
+  }
+  closedir(listing);
+  for (const std::string& name : candidates) {
+    const std::string native = native_folder + "/" + name;
+    const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    // A lock that cannot be had belongs to a write under way; a file that changed meanwhile under
+    // that name is not the one locked.
+    struct stat held {};
+    struct stat now {};
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        lstat(native.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev &&
+        unlink(native.c_str()) == 0) {
+      removed.push_back(name);
+    }
+    close(fd);
+  }
+  return removed;
+}
+
 int ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
   // Through a symbolic link, the file it points to is the one replaced.
   std::string target = native_path;
@@ -45,6 +78,7 @@ int ReplaceFileAtomically(const std::string& native_path, const std::string& byt
   }
   const auto cut = target.find_last_of('/');
   const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : target.substr(0, cut));
+  RemoveLeftovers(folder);
   std::string temporary = folder + "/" + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
   const int fd = mkostemps(temporary.data(), static_cast<int>(sizeof(kTemporarySuffix) - 1), O_CLOEXEC);
   if (fd < 0) return errno;

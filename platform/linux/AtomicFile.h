@@ -5,14 +5,22 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace classement::platform_linux {
 
 // The file's bytes; nullopt with `error` set (errno) when it cannot be read (ENOENT when missing).
 std::optional<std::string> ReadWholeFile(const std::string& native_path, int& error);
 
+// Removes the temporary files ("~classement-*.tmp") that no writer holds any more in a native
+// folder: those of a process that died while writing. A writer keeps its temporary file locked
+// (flock) until it is renamed into place, so a file that can be locked is a leftover. Returns the
+// names removed; a folder that cannot be read removes nothing.
+std::vector<std::string> RemoveLeftovers(const std::string& native_folder);
+
 // Replaces (or creates) the file; 0 or the errno value of the step that failed. A replaced file
-// keeps its permissions; a new one gets 0644. Nothing is left behind on failure.
+// keeps its permissions; a new one gets 0644. Nothing is left behind on failure, and the leftovers
+// of earlier writers that died are removed from the folder first.
 int ReplaceFileAtomically(const std::string& native_path, const std::string& bytes);
 
 }  // namespace classement::platform_linux

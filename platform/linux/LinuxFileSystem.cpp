@@ -1,6 +1,5 @@
 #include "platform/linux/LinuxFileSystem.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/NativeErrors.h"
 
 namespace classement::platform_linux {
@@ -472,33 +472,9 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string
 
 void LinuxFileSystem::SweepLeftovers(const std::string& folder) {
   if (folder.empty() || !swept_.insert(folder).second) return;
-  DIR* listing = opendir(folder.c_str());
-  if (listing == nullptr) return;
-  const std::string prefix = kTemporaryPrefix;
-  const std::string suffix = kTemporarySuffix;
-  std::vector<std::string> leftovers;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix)) {
-      leftovers.push_back(name);
-    }
-  }
-  closedir(listing);
-  for (const std::string& name : leftovers) {
-    const std::string native = Join(folder, name);
-    const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) continue;
-    // A lock that cannot be had belongs to a copy under way; a file that changed meanwhile under
-    // that name is not the one locked.
-    struct stat held {};
-    struct stat now {};
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        lstat(native.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev &&
-        unlink(native.c_str()) == 0) {
-      if (steps_ != nullptr) steps_->Removed(native);
-      index_.NoteRemoved(folder, name);
-    }
-    close(fd);
+  for (const std::string& name : RemoveLeftovers(folder)) {
+    if (steps_ != nullptr) steps_->Removed(Join(folder, name));
+    index_.NoteRemoved(folder, name);
   }
 }
 

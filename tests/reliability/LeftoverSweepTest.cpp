@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/reliability/Scratch.h"
 
@@ -79,6 +80,25 @@ TEST(Sweep, CopyFileSweepsItsTargetFolderOnce) {
   ASSERT_TRUE(files.CopyFile("C:\\Base\\Letters\\a.doc", "C:\\Base\\Letters\\12\\b.doc").ok());
   EXPECT_EQ(CountTemporaryFiles(letters), 0);
   EXPECT_TRUE(fs::exists(letters / "a.doc"));
+}
+
+// Settings files and the registry store are replaced through a temporary file too: their writer
+// removes the leftovers of a writer that died, and leaves one that is still writing.
+TEST(Sweep, SettingsWriterRemovesLeftoversBesideIt) {
+  for (const bool locked : {false, true}) {
+    ScratchFolder scratch("sweep");
+    const fs::path leftover = scratch.path() / "~classement-Zz9981.tmp";
+    std::ofstream(leftover) << "[Database]\r\nSer";
+    int held = -1;
+    if (locked) {
+      held = open(leftover.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    ASSERT_EQ(platform_linux::ReplaceFileAtomically((scratch.path() / "Vantrope.ini").string(), "[Database]\r\n"), 0);
+    EXPECT_EQ(fs::exists(leftover), locked);
+    EXPECT_EQ(CountTemporaryFiles(scratch.path()), locked ? 1 : 0);
+    if (held >= 0) close(held);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 namespace classement::platform_linux {
 namespace {
 
+// The bytes of a literal that holds zero bytes, without its final zero.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
 struct IniCase {
   const char* name;
   std::string bytes;
@@ -28,9 +34,9 @@ TEST_P(DamagedIniTest, ValueWrittenReadsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Ini, DamagedIniTest,
     ::testing::Values(
-        IniCase{"Utf16CutShortNewSection", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0Z", 19), "Database"},
-        IniCase{"Utf16CutShortSameSection", std::string("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z", 19), "D"},
-        IniCase{"Utf16Whole", std::string("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z\0", 20), "D"}),
+        IniCase{"Utf16CutShortNewSection", Bytes("\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0Z"), "Database"},
+        IniCase{"Utf16CutShortSameSection", Bytes("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z"), "D"},
+        IniCase{"Utf16Whole", Bytes("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z\0"), "D"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct RegCase {
