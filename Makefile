@@ -46,13 +46,9 @@ bench: build
 	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done
 
 # Pictures of the windows (the wizard's three steps, a run, the progress window) drawn offscreen
-# into docs/screenshots. The test driver draws them while the program itself is not yet built.
+# into docs/screenshots.
 screenshots: build
-	@if [ -x build/app/classement-courriers ]; then \
-	  build/app/classement-courriers --screenshots docs/screenshots; \
-	else \
-	  build/tests/app/classement-headless-driver --screenshots docs/screenshots; \
-	fi
+	build/app/classement-courriers --screenshots docs/screenshots
 	@ls docs/screenshots
 
 clean:
