@@ -45,5 +45,11 @@ demo: build
 bench: build
 	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done
 
+# Pictures of the windows (the wizard's three steps, a run, the progress window) drawn offscreen
+# into docs/screenshots.
+screenshots: build
+	build/app/classement-courriers --screenshots docs/screenshots
+	@ls docs/screenshots
+
 clean:
 	rm -rf build build-asan build-fuzz

@@ -41,6 +41,11 @@ class Dialogs {
 
   // The standard system beep.
   virtual void Beep() = 0;
+
+  // The application's default error box: error icon, "OK", captioned with the application title
+  // rather than "Erreur". Used only by the default error handler of the windows; the fallback
+  // shows an ordinary error box, for dialogs that do not tell the two apart.
+  virtual void ShowApplicationError(const std::string& text) { ShowMessage(MessageKind::kError, text); }
 };
 
 }  // namespace classement

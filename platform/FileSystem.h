@@ -67,6 +67,13 @@ class FileSystem {
 
   // The native path of an existing folder; nullopt when not found or ambiguous.
   virtual std::optional<std::string> NativePathOfFolder(const std::string& path) = 0;
+
+  // The reverse: the Windows path of a native path (a file chosen in a native file dialog);
+  // nullopt when the native path lies outside the emulated machine or this file system cannot
+  // tell.
+  virtual std::optional<std::string> WindowsPathOfNative(const std::string& /*native_path*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace classement

@@ -1,0 +1,24 @@
+// The application's own names and texts, character for character.
+#pragma once
+
+namespace classement::app_texts {
+
+inline constexpr const char* kApplicationTitle = "Patch de classement des courriers";
+inline constexpr const char* kMainCaption = "Classement des courriers des patients";
+inline constexpr const char* kProgressCaption = "Progression...";
+inline constexpr const char* kNoFolderSelected = "Sélectionner la base";
+
+inline constexpr const char* kErrorCaption = "Erreur";
+inline constexpr const char* kWarningCaption = "Avertissement";
+inline constexpr const char* kInformationCaption = "Information";
+inline constexpr const char* kConfirmationCaption = "Confirmation";
+inline constexpr const char* kOkButton = "OK";
+inline constexpr const char* kYesButton = "&Oui";
+inline constexpr const char* kNoButton = "&Non";
+
+// The file-open dialog's settings for the database folder selection.
+inline constexpr const char* kOpenDialogFileName = "Vantrope.ver";
+inline constexpr const char* kOpenDialogFilter = "Base Quorvane|vantrope.ver";
+inline constexpr const char* kOpenDialogInitialDir = "C:\\Quorvane\\Base";
+
+}  // namespace classement::app_texts

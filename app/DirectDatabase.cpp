@@ -1,0 +1,36 @@
+#include "app/DirectDatabase.h"
+
+#include "app/FMain.h"
+#include "platform/WindowsPath.h"
+
+namespace classement {
+
+void OpenDatabaseDirectly(TMain& main, const std::string& folder) {
+  const std::string database_folder = WithTrailingBackslash(folder);
+  main.SetSourceCaption(database_folder);
+  const Services& services = main.GetServices();
+  db::Session& session = services.engine.DefaultSession();
+  if (!session.IsAlias(kDirectAlias)) session.AddStandardAlias(kDirectAlias, "", "Paradox");
+
+  db::Database& db1 = main.Db1();
+  db1.SetConnected(false);
+  db1.ClearParams();
+  db1.AddParam("PATH=" + database_folder);
+  db1.SetAliasName("");
+  db1.SetDatabaseName(kDirectAlias);
+  db1.SetConnected(true);
+
+  db::Query& query = main.Query1();
+  query.SetDatabaseName(kDirectAlias);
+  query.Close();
+  query.ClearSql();
+  query.AddSql("SELECT VERSION FROM VERSION WHERE MODULE = \"DATABASE\"");
+  query.Open();
+  const std::int32_t version = query.FieldAsInteger("VERSION");
+  query.Close();
+  query.ClearSql();
+  main.SetDatabaseVersionText(services.numbers.Format(version / 100.0));
+  main.Advance();
+}
+
+}  // namespace classement

@@ -1,0 +1,19 @@
+// Opening a folder of Paradox tables directly, for test and support runs (--database FOLDER).
+//
+// Stands in for wizard step 1 without looking for the product's installation: the folder becomes
+// LSource's caption (with its backslash), Db1 connects through a standard alias whose PATH is the
+// folder, the database version is read from the VERSION table and the wizard advances to its
+// summary. A failure throws (the default error box shows it) and the wizard stays on step 1.
+#pragma once
+
+#include <string>
+
+namespace classement {
+
+class TMain;
+
+inline constexpr const char* kDirectAlias = "CLASSEMENT_DIRECT";
+
+void OpenDatabaseDirectly(TMain& main, const std::string& folder);
+
+}  // namespace classement

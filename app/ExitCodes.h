@@ -1,0 +1,19 @@
+// The exit status of classement-courriers.
+//
+//   0  the program ended normally: "&Fermer", the end of the run, a database refused as too old,
+//      the main window closed (in the headless mode also when no answer is left at an idle point);
+//   1  the program could not start (the machine's objects could not be made, or Qt failed);
+//   2  a bad command line, an answers file that cannot be read, or an answer that does not fit
+//      its prompt (headless mode);
+//   3  a prompt needed an answer and none was left (headless mode).
+#pragma once
+
+namespace classement {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitStartFailure = 1;
+inline constexpr int kExitBadAnswer = 2;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoAnswer = 3;
+
+}  // namespace classement

@@ -1,0 +1,62 @@
+// The program's start, shared by the executable and the test driver: options, the windows in
+// their order, and the message loop (Qt's, or the headless mode's).
+//
+//   classement-courriers [--headless [--answers FILE] [--progress]] [--database FOLDER]
+//                        [--screenshots DIR]
+//
+// The machine's objects (file system, settings files, registry, database engine) and the layers
+// written elsewhere (the discovery of step 1, the reclassification run) come in through
+// ProgramParts, so that the windows never depend on how they are made.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/FMain.h"
+#include "platform/DatabaseEngine.h"
+#include "platform/FileSystem.h"
+#include "platform/Numbers.h"
+#include "platform/Registry.h"
+#include "platform/SettingsFile.h"
+
+namespace classement {
+
+// The objects of the machine, owned for the program's life.
+struct Machine {
+  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<SettingsFiles> settings;
+  std::unique_ptr<Registry> registry;
+  std::unique_ptr<db::Engine> engine;
+  NumberFormat numbers{'.'};
+  std::string program_folder;
+  std::string sql_password;
+};
+
+struct ProgramParts {
+  // Makes the machine's objects; may throw (the program then exits with kExitStartFailure).
+  std::function<std::unique_ptr<Machine>()> make_machine;
+  // Binds step 1 and the browse button to the main window; empty when the discovery layer is not
+  // part of the build.
+  std::function<void(TMain&)> wire_discovery;
+  // The reclassification run behind "&Exécuter".
+  TMain::Run run;
+};
+
+struct ProgramOptions {
+  bool headless = false;
+  std::optional<std::string> answers_file;
+  bool progress = false;
+  std::optional<std::string> database_folder;
+  std::optional<std::string> screenshots_dir;
+};
+
+// The options, or the message that says what is wrong with them.
+std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::string>& arguments);
+
+int RunProgram(int argc, char** argv, const ProgramParts& parts);
+
+}  // namespace classement

@@ -1,0 +1,148 @@
+#include "app/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+#include "app/AppTexts.h"
+#include "platform/WindowsPath.h"
+
+namespace classement {
+namespace {
+
+QString ShownText(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::kError:
+      return QMessageBox::Critical;
+    case MessageKind::kWarning:
+      return QMessageBox::Warning;
+    case MessageKind::kInformation:
+      return QMessageBox::Information;
+    case MessageKind::kPlain:
+      return QMessageBox::NoIcon;
+  }
+  return QMessageBox::NoIcon;
+}
+
+void ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::string& text) {
+  QMessageBox box(icon, QString::fromStdString(caption), ShownText(text), QMessageBox::NoButton);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* ok = box.addButton(QString::fromUtf8(app_texts::kOkButton), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto cut = text.find(separator, start);
+    parts.push_back(text.substr(start, cut - start));
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string CaptionOf(MessageKind kind, const std::string& application_title) {
+  switch (kind) {
+    case MessageKind::kError:
+      return app_texts::kErrorCaption;
+    case MessageKind::kWarning:
+      return app_texts::kWarningCaption;
+    case MessageKind::kInformation:
+      return app_texts::kInformationCaption;
+    case MessageKind::kPlain:
+      return application_title;
+  }
+  return application_title;
+}
+
+std::string QtNameFilters(const std::string& windows_filter) {
+  const std::vector<std::string> parts = Split(windows_filter, '|');
+  std::string result;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string masks;
+    for (const std::string& mask : Split(parts[i + 1], ';')) {
+      if (mask.empty()) continue;
+      if (!masks.empty()) masks += ' ';
+      masks += mask;
+    }
+    if (!result.empty()) result += ";;";
+    result += parts[i] + " (" + masks + ")";
+  }
+  return result;
+}
+
+QtDialogs::QtDialogs(FileSystem& files, std::string application_title)
+    : files_(files), application_title_(std::move(application_title)) {}
+
+void QtDialogs::ShowMessage(MessageKind kind, const std::string& text) {
+  ShowBox(IconOf(kind), CaptionOf(kind, application_title_), text);
+}
+
+void QtDialogs::ShowApplicationError(const std::string& text) {
+  ShowBox(QMessageBox::Critical, application_title_, text);
+}
+
+bool QtDialogs::Confirm(const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(app_texts::kConfirmationCaption),
+                  ShownText(text), QMessageBox::NoButton);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* yes = box.addButton(QString::fromUtf8(app_texts::kYesButton), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QString::fromUtf8(app_texts::kNoButton), QMessageBox::NoRole);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+std::optional<std::string> QtDialogs::OpenFile(const OpenDialogSettings& settings) {
+  // The initial folder, or its nearest existing parent: a folder that is missing opens the dialog
+  // where Windows would, as close to it as exists.
+  std::optional<std::string> native_folder;
+  for (std::string folder = settings.initial_dir; !folder.empty() && !native_folder;) {
+    native_folder = files_.NativePathOfFolder(folder);
+    if (native_folder) break;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    const std::string parent = ExtractFilePath(folder);
+    if (parent.empty() || parent == folder) break;
+    folder = parent;
+  }
+
+  QFileDialog dialog(QApplication::activeWindow());
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(QString::fromStdString(QtNameFilters(settings.filter)).split(";;"));
+  if (native_folder) dialog.setDirectory(QString::fromStdString(*native_folder));
+  dialog.selectFile(QString::fromStdString(settings.file_name));
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    if (auto windows_path = files_.WindowsPathOfNative(chosen.front().toStdString())) {
+      return windows_path;
+    }
+    ShowMessage(MessageKind::kError,
+                "Le fichier choisi n'est pas sur un des lecteurs de ce poste : " +
+                    chosen.front().toStdString());
+  }
+}
+
+void QtDialogs::Beep() { QApplication::beep(); }
+
+}  // namespace classement

@@ -1,0 +1,34 @@
+#include "app/WaitForm.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/Look.h"
+
+namespace classement {
+
+TWaitingForm::TWaitingForm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName("WaitingForm");
+  setFixedSize(kClientWidth, kClientHeight);
+  setFont(WindowFont(8));
+  SetBackground(*this, ButtonFaceColour());
+
+  auto* heading = new QLabel(this);
+  heading->setObjectName("Label1");
+  heading->setTextFormat(Qt::PlainText);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setFont(WindowFont(10, true));
+  heading->setText(QString::fromUtf8("Patientez S.V.P."));
+  heading->setGeometry(0, 0, kClientWidth, 49);
+  SetBackground(*heading, QColor(0, 0, 128));
+  SetTextColour(*heading, Qt::white);
+
+  auto* cancel = new QPushButton(QString::fromUtf8("&Annuler"), this);
+  cancel->setObjectName("BtAnnuler");
+  cancel->setGeometry((kClientWidth - 75) / 2, 56, 75, 25);
+  cancel->setEnabled(false);
+
+  CentreOnScreen(*this);
+}
+
+}  // namespace classement

@@ -1,0 +1,56 @@
+// classement-courriers: the program. Makes the emulated machine's objects and the database engine,
+// binds the layers of step 1 and of the run to the main window, and hands over to the program's
+// start (app/Program.h), which creates the windows in their order and runs the message loop.
+#include <cstdlib>
+#include <memory>
+
+#include "app/Program.h"
+#include "connection/ConnectionProfile.h"
+#include "connection/SqlLogin.h"
+#include "discovery/Discovery.h"
+#include "engine/Engine.h"
+#include "platform/Platform.h"
+#include "reclassify/Reclassification.h"
+
+namespace {
+
+using namespace classement;
+
+std::unique_ptr<Machine> MakeMachine() {
+  auto machine = std::make_unique<Machine>();
+  const std::string prefix = DefaultPrefix();
+  machine->files = NewFileSystem(prefix);
+  machine->settings = NewSettingsFiles(prefix);
+  machine->registry = NewRegistry(prefix);
+  machine->program_folder = ProgramFolder(prefix);
+  machine->numbers = NumberFormat::FromUserLocale();
+  db::EngineSettings engine_settings = db::DefaultEngineSettings();
+  engine_settings.private_dir = machine->program_folder;
+  machine->engine = db::NewEngine(*machine->files, engine_settings);
+  const auto own_settings = OpenSettingsFileAt(prefix + "/" + kSqlSettingsFileName);
+  machine->sql_password = SqlLoginPassword(std::getenv(kSqlPasswordVariable), *own_settings);
+  return machine;
+}
+
+// Step 1 and the browse button: the installation locator and the database folder selection.
+void WireDiscovery(TMain& main) {
+  const Services& s = main.GetServices();
+  db::Session& session = s.engine.DefaultSession();
+  auto profile = std::make_shared<ConnectionProfile>(ProfileEnvironment{
+      s.files, s.settings, session, s.engine.Configuration(), s.program_folder, s.sql_password});
+  auto discovery = std::make_shared<Discovery>(DiscoveryComponents{
+      main, s.dialogs, s.files, s.settings, s.registry, session, main.Db1(), main.Query1(), *profile,
+      s.numbers});
+  main.SetLocateHostInstallation([discovery, profile] { discovery->LocateHostInstallation(); });
+  main.SetSelectDatabaseFolder([discovery, profile] { discovery->SbRechercherSourceClick(); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ProgramParts parts;
+  parts.make_machine = MakeMachine;
+  parts.run = [](const RunComponents& components) { RunReclassification(components); };
+  parts.wire_discovery = WireDiscovery;
+  return RunProgram(argc, argv, parts);
+}

@@ -1,0 +1,241 @@
+// bench-reclassify: the reclassification run over a generated practice on the real disk, against
+// the least work that could reach the same end (one listing of the letters folder, one folder
+// creation per patient, one rename per letter) over an identical copy.
+//
+//   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]
+//
+// Prints both times, their ratio (target: at most 1.5), the cost per letter, the peak resident
+// size, and whether both copies ended identical.
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "bench/reclassify/Practice.h"
+#include "platform/Errors.h"
+#include "platform/Platform.h"
+#include "platform/WindowsPath.h"
+#include "reclassify/LetterCandidates.h"
+#include "reclassify/Reclassification.h"
+
+namespace classement::bench {
+namespace {
+namespace fs = std::filesystem;
+
+// The LETTERS rows, held in memory.
+class RowsQuery final : public db::Query {
+ public:
+  explicit RowsQuery(const std::vector<LetterRow>& rows) : rows_(rows) {}
+  void SetDatabaseName(const std::string&) override {}
+  void ClearSql() override {}
+  void AddSql(const std::string&) override {}
+  void Open() override { active_ = true; row_ = 0; }
+  void Close() override { active_ = false; }
+  bool Active() const override { return active_; }
+  std::int64_t RecordCount() override { return static_cast<std::int64_t>(rows_.size()); }
+  bool Eof() const override { return row_ >= rows_.size(); }
+  void Next() override { ++row_; }
+  int FieldIndex(std::string_view name) const override {
+    if (SameTextAscii(name, "LETTERS_ID")) return 0;
+    if (SameTextAscii(name, "Patients_ID")) return 1;
+    if (SameTextAscii(name, "FileName")) return 2;
+    return -1;
+  }
+  std::string AsString(int index) const override {
+    const LetterRow& row = rows_.at(row_);
+    return index == 0 ? row.letters_id : index == 1 ? row.patient_id : row.file_name;
+  }
+  std::int32_t AsInteger(int index) const override { return std::stoi(AsString(index)); }
+
+ private:
+  const std::vector<LetterRow>& rows_;
+  std::size_t row_ = 0;
+  bool active_ = false;
+};
+
+class QuietMain final : public RunMainWindow {
+ public:
+  void SetEnabled(bool) override {}
+  void SetBusyCursor(bool) override {}
+  std::string SourceCaption() const override { return caption_; }
+  void SetSourceCaption(const std::string& c) override { caption_ = c; }
+  void StartAnimation() override {}
+  void StopAnimation() override {}
+  void ClickClose() override {}
+  void ProcessMessages() override {}
+
+ private:
+  std::string caption_ = "C:\\Base";
+};
+
+class QuietProgress final : public RunProgressWindow {
+ public:
+  void SetStatus(const std::string&) override {}
+  void SetBarVisible(bool) override {}
+  void SetMaximum(long long) override {}
+  void SetPosition(long long) override {}
+  void Show() override {}
+  void Hide() override {}
+};
+
+class CountingDialogs final : public Dialogs {
+ public:
+  int errors = 0;
+  void ShowMessage(MessageKind kind, const std::string& text) override {
+    if (kind == MessageKind::kError) {
+      if (++errors <= 3) std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+  }
+  bool Confirm(const std::string&) override { return false; }
+  std::optional<std::string> OpenFile(const OpenDialogSettings&) override { return std::nullopt; }
+  void Beep() override {}
+};
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+long PeakRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The native name a Windows name designates (a final single dot dropped).
+std::string NativeName(const std::string& name) {
+  return name.size() > 1 && name.back() == '.' ? name.substr(0, name.size() - 1) : name;
+}
+
+// The least work: the letters folder listed once, each patient folder made once, one rename per
+// letter found; a letter not in the letters folder is looked for by exact name in its patient
+// folder.
+void IdealLoop(const fs::path& base, const std::vector<LetterRow>& rows) {
+  const fs::path letters = base / "Letters";
+  std::unordered_map<std::string, std::string> listed;  // upper-cased -> name on disk
+  for (const auto& entry : fs::directory_iterator(letters)) {
+    const std::string name = entry.path().filename().string();
+    listed.emplace(AsciiUpperCase(name), name);
+  }
+  std::unordered_set<std::string> made;
+  for (const LetterRow& row : rows) {
+    const fs::path patient = letters / row.patient_id;
+    if (made.insert(row.patient_id).second) ::mkdir(patient.c_str(), 0755);
+    const fs::path target = patient / NativeName(row.file_name);
+    for (const std::string& candidate : LetterCandidates(row.file_name)) {
+      if (candidate.empty()) continue;
+      const std::string native = NativeName(candidate);
+      if (auto it = listed.find(AsciiUpperCase(native)); it != listed.end()) {
+        std::rename((letters / it->second).c_str(), target.c_str());
+        listed.erase(it);
+        break;
+      }
+      struct stat info {};
+      if (::stat((patient / native).c_str(), &info) == 0) {
+        if (native != NativeName(row.file_name)) std::rename((patient / native).c_str(), target.c_str());
+        break;
+      }
+    }
+  }
+}
+
+std::map<std::string, std::uintmax_t> Listing(const fs::path& letters) {
+  std::map<std::string, std::uintmax_t> files;
+  for (const auto& entry : fs::recursive_directory_iterator(letters)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), letters).string()] = entry.file_size();
+    }
+  }
+  return files;
+}
+
+int Main(int argc, char** argv) {
+  PracticeShape shape;
+  fs::path dir = fs::temp_directory_path();
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--letters" && i + 1 < argc) shape.letters = std::stoul(argv[++i]);
+    else if (arg == "--million") shape.letters = 1000000;
+    else if (arg == "--bytes" && i + 1 < argc) shape.letter_bytes = std::stoul(argv[++i]);
+    else if (arg == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (arg == "--keep") keep = true;
+    else {
+      std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]\n");
+      return 2;
+    }
+  }
+
+  std::string pattern = (dir / "bench-reclassify-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path root = pattern;
+  const fs::path run_prefix = root / "run";
+  const fs::path run_base = run_prefix / "drive_c" / "Base";
+  const fs::path ideal_base = root / "ideal" / "Base";
+
+  PracticeCounts counts;
+  std::vector<std::string> in_letters, in_patients;
+  const std::vector<LetterRow> rows = PlanRows(shape, counts, in_letters, in_patients);
+  std::printf("practice: %zu letters of %zu bytes for %zu patients: %zu under the stored name, "
+              "%zu under a derived name, %zu already in the patient folder, %zu missing\n",
+              shape.letters, shape.letter_bytes, std::max<std::size_t>(1, shape.letters / 10),
+              counts.stored_name, counts.derived_name, counts.in_patient, counts.missing);
+  auto start = std::chrono::steady_clock::now();
+  WritePractice(run_base, shape, in_letters, in_patients);
+  WritePractice(ideal_base, shape, in_letters, in_patients);
+  std::printf("written twice in %.1f s under %s\n", Seconds(std::chrono::steady_clock::now() - start),
+              root.c_str());
+  std::fflush(stdout);
+
+  // The run, as the utility does it.
+  auto files = NewFileSystem(run_prefix.string());
+  RowsQuery query(rows);
+  QuietMain main_window;
+  QuietProgress progress;
+  CountingDialogs dialogs;
+  start = std::chrono::steady_clock::now();
+  RunReclassification(RunComponents{main_window, progress, dialogs, *files, query});
+  const double run_seconds = Seconds(std::chrono::steady_clock::now() - start);
+  const long run_rss = PeakRssKiB();
+
+  start = std::chrono::steady_clock::now();
+  IdealLoop(ideal_base, rows);
+  const double ideal_seconds = Seconds(std::chrono::steady_clock::now() - start);
+
+  const bool identical = Listing(run_base / "Letters") == Listing(ideal_base / "Letters");
+  const double n = static_cast<double>(shape.letters);
+  std::printf("run:   %8.3f s  %7.2f us/letter  (%d error messages)\n", run_seconds,
+              run_seconds * 1e6 / n, dialogs.errors);
+  std::printf("ideal: %8.3f s  %7.2f us/letter\n", ideal_seconds, ideal_seconds * 1e6 / n);
+  std::printf("ratio run/ideal: %.2f (target <= 1.5)\n", run_seconds / ideal_seconds);
+  std::printf("peak RSS after the run: %ld KiB\n", run_rss);
+  std::printf("end states identical: %s\n", identical ? "yes" : "NO");
+
+  if (!keep) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  return identical && dialogs.errors == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace classement::bench
+
+int main(int argc, char** argv) {
+  try {
+    return classement::bench::Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench-reclassify: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,111 @@
+#include <string>
+
+#include "platform/WindowsPath.h"
+#include "reclassify/Messages.h"
+#include "reclassify/Reclassification.h"
+#include "reclassify/SafeName.h"
+
+namespace classement {
+namespace {
+
+constexpr const char* kSearching = "Recherche des courriers créés...";
+constexpr const char* kNothingToDo =
+    "Aucun enregistrement a corriger n'a été trouvé. Le programme va être fermé.";
+constexpr const char* kDone = "La modification des courriers est terminée. Le programme va être fermé.";
+
+// The windows as an error that ends the run leaves them: the user gets a working main window back
+// before the default error box shows the error.
+void GiveWindowsBack(const RunComponents& c) {
+  c.progress.Hide();
+  c.main.StopAnimation();
+  c.main.SetBusyCursor(false);
+  c.main.SetEnabled(true);
+}
+
+// One row: its patient folder made sure of, then its letter relocated. A folder that cannot be
+// created shows the folder message and the letter is not looked for.
+void HandleRow(const RunComponents& c, const std::string& database_folder) {
+  const std::string patient_id = c.query.FieldAsString("Patients_ID");
+  // A patient id that is empty, or that could lead outside the letters folder, names no folder we
+  // may create; its letter stays where it is, as for a letter that is missing.
+  if (!IsSafeFolderName(patient_id)) return;
+
+  const std::string patient_folder = database_folder + "Letters\\" + patient_id;
+  if (!c.files.FolderExists(patient_folder)) {
+    const Status created = c.files.CreateFolder(patient_folder);
+    if (!created.ok()) {
+      c.dialogs.ShowMessage(MessageKind::kError,
+                            FolderMessage(patient_folder, created.description()));
+      return;
+    }
+  }
+  RelocateLetter(c.files, c.dialogs, database_folder, patient_id,
+                 c.query.FieldAsString("FileName"));
+}
+
+// Steps up to the last row; the caller closes the query and the program.
+void WalkLetters(const RunComponents& c) {
+  c.main.SetEnabled(false);
+  c.main.SetBusyCursor(true);
+
+  const std::string database_folder = WithTrailingBackslash(c.main.SourceCaption());
+  c.main.SetSourceCaption(database_folder);
+
+  c.progress.SetStatus(kSearching);
+  c.progress.SetBarVisible(false);
+  c.progress.Show();
+  c.main.ProcessMessages();
+
+  c.query.ClearSql();
+  c.query.AddSql("SELECT * FROM LETTERS");
+  c.query.Open();
+
+  if (c.query.RecordCount() < 1) {
+    // The cursor stays the hourglass on this path: the program closes right after the message.
+    c.main.SetEnabled(true);
+    c.progress.Hide();
+    c.main.ProcessMessages();
+    c.dialogs.ShowMessage(MessageKind::kInformation, kNothingToDo);
+    return;
+  }
+
+  c.main.StartAnimation();
+  c.progress.SetMaximum(c.query.RecordCount());
+  c.progress.SetPosition(0);
+  c.progress.SetBarVisible(true);
+  c.main.ProcessMessages();
+
+  long long counter = 0;
+  while (!c.query.Eof()) {
+    ++counter;
+    c.progress.SetStatus("Gestion du courrier n°" + c.query.FieldAsString("LETTERS_ID") + " (" +
+                         std::to_string(counter) + "/" + std::to_string(c.query.RecordCount()) +
+                         ")");
+    c.progress.SetPosition(counter);
+    c.main.ProcessMessages();
+    HandleRow(c, database_folder);
+    c.query.Next();
+  }
+
+  c.progress.Hide();
+  c.main.StopAnimation();
+  c.main.SetBusyCursor(false);
+  c.main.SetEnabled(true);
+  c.main.ProcessMessages();
+  c.dialogs.ShowMessage(MessageKind::kInformation, kDone);
+}
+
+}  // namespace
+
+void RunReclassification(const RunComponents& components) {
+  try {
+    WalkLetters(components);
+  } catch (...) {
+    GiveWindowsBack(components);
+    throw;
+  }
+  components.query.Close();
+  components.main.ClickClose();
+}
+
+}  // namespace classement

@@ -1,0 +1,64 @@
+#include "reclassify/SafeName.h"
+
+#include <array>
+#include <string>
+
+#include "platform/WindowsPath.h"
+
+namespace classement {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+
+bool IsDeviceName(std::string_view name) {
+  // Windows reads the part before the first dot, trailing blanks dropped, as a device name.
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  const std::string upper = AsciiUpperCase(base);
+  static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$",
+                                                             "CONOUT$"};
+  for (std::string_view device : kPlain) {
+    if (upper == device) return true;
+  }
+  if (upper.size() >= 4 && (upper.starts_with("COM") || upper.starts_with("LPT"))) {
+    const std::string_view digit = std::string_view(upper).substr(3);
+    // COM1..COM9, LPT1..LPT9, and the superscript digits ¹ ² ³ that Windows also accepts.
+    if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return true;
+    if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3") return true;
+  }
+  return false;
+}
+
+// The rules shared by folder and file names; the final character is checked by the callers.
+bool PassesCommonRules(std::string_view name) {
+  if (name.empty() || name.size() > kMaxNameBytes) return false;
+  bool only_dots_and_blanks = true;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    switch (c) {
+      case '\\': case '/': case ':': case '<': case '>': case '"': case '|': case '?': case '*':
+        return false;
+      default:
+        break;
+    }
+    if (c != '.' && c != ' ') only_dots_and_blanks = false;
+  }
+  if (only_dots_and_blanks) return false;
+  if (name.back() == ' ') return false;
+  return !IsDeviceName(name);
+}
+
+}  // namespace
+
+bool IsSafeFolderName(std::string_view name) {
+  return PassesCommonRules(name) && name.back() != '.';
+}
+
+bool IsSafeFileName(std::string_view name) {
+  if (!PassesCommonRules(name) || name.ends_with("..")) return false;
+  // "report ." designates "report " here but "report" on Windows: refused like a trailing blank.
+  return !name.ends_with(" .");
+}
+
+}  // namespace classement

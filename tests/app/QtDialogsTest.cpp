@@ -1,0 +1,208 @@
+// The real dialogs, offscreen: captions, icons, button texts, line breaks, the answer given, and
+// the file-open dialog's folder, filter and the Windows path it hands back.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "FakeMachine.h"
+#include "app/QtDialogs.h"
+#include "platform/WindowsPath.h"
+
+using namespace classement;
+
+namespace {
+
+// Folders of a temporary directory seen as drive C:.
+class TempDriveFileSystem : public testing::FakeFileSystem {
+ public:
+  explicit TempDriveFileSystem(QString root) : root_(std::move(root)) {}
+  std::optional<std::string> NativePathOfFolder(const std::string& path) override {
+    if (path.rfind("C:\\", 0) != 0) return std::nullopt;
+    QString native = root_ + "/" + QString::fromStdString(path.substr(3)).replace('\\', '/');
+    if (!QDir(native).exists()) return std::nullopt;
+    return QDir::cleanPath(native).toStdString();
+  }
+  std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override {
+    const QString native = QDir::cleanPath(QString::fromStdString(native_path));
+    if (!native.startsWith(root_ + "/")) return std::nullopt;
+    return "C:\\" + native.mid(root_.size() + 1).replace('/', '\\').toStdString();
+  }
+
+ private:
+  QString root_;
+};
+
+// Runs `inspect` on the next modal box once it is up.
+void WhenModalShows(std::function<void(QWidget*)> inspect) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      inspect(modal);
+    }
+  });
+  timer->start();
+}
+
+QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* button : box->buttons()) {
+    if (button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+class QtDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void MessageBoxes_data();
+  void MessageBoxes();
+  void Confirmation_data();
+  void Confirmation();
+  void NameFilters_data();
+  void NameFilters();
+  void OpenDialogWorksOnWindowsPaths();
+};
+
+void QtDialogsTest::MessageBoxes_data() {
+  QTest::addColumn<int>("kind");  // -1: the default error box
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<int>("icon");
+  QTest::newRow("error") << int(MessageKind::kError) << "Erreur" << int(QMessageBox::Critical);
+  QTest::newRow("warning") << int(MessageKind::kWarning) << "Avertissement" << int(QMessageBox::Warning);
+  QTest::newRow("information") << int(MessageKind::kInformation) << "Information"
+                               << int(QMessageBox::Information);
+  QTest::newRow("plain") << int(MessageKind::kPlain) << "Patch de classement des courriers"
+                         << int(QMessageBox::NoIcon);
+  QTest::newRow("default error box") << -1 << "Patch de classement des courriers"
+                                     << int(QMessageBox::Critical);
+}
+
+void QtDialogsTest::MessageBoxes() {
+  QFETCH(int, kind);
+  QFETCH(QString, caption);
+  QFETCH(int, icon);
+  testing::FakeFileSystem files;
+  QtDialogs dialogs(files, "Patch de classement des courriers");
+  QString seen_caption;
+  QString seen_text;
+  int seen_icon = -1;
+  QStringList seen_buttons;
+  WhenModalShows([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return;
+    seen_caption = box->windowTitle();
+    seen_text = box->text();
+    seen_icon = box->icon();
+    for (QAbstractButton* button : box->buttons()) seen_buttons << button->text();
+    box->buttons().front()->click();
+  });
+  const std::string text = "Ligne un\rLigne <b>deux</b>";
+  if (kind < 0) {
+    dialogs.ShowApplicationError(text);
+  } else {
+    dialogs.ShowMessage(static_cast<MessageKind>(kind), text);
+  }
+  QCOMPARE(seen_caption, caption);
+  QCOMPARE(seen_text, QString("Ligne un\nLigne <b>deux</b>"));
+  QCOMPARE(seen_icon, icon);
+  QCOMPARE(seen_buttons, QStringList{"OK"});
+}
+
+void QtDialogsTest::Confirmation_data() {
+  QTest::addColumn<QString>("press");
+  QTest::addColumn<bool>("answer");
+  QTest::newRow("yes") << "&Oui" << true;
+  QTest::newRow("no") << "&Non" << false;
+  QTest::newRow("escape") << "" << false;
+}
+
+void QtDialogsTest::Confirmation() {
+  QFETCH(QString, press);
+  QFETCH(bool, answer);
+  testing::FakeFileSystem files;
+  QtDialogs dialogs(files, "Patch de classement des courriers");
+  QString seen_caption;
+  QStringList seen_buttons;
+  WhenModalShows([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return;
+    seen_caption = box->windowTitle();
+    for (QAbstractButton* button : box->buttons()) seen_buttons << button->text();
+    if (press.isEmpty()) {
+      QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+      ButtonNamed(box, press)->click();
+    }
+  });
+  QCOMPARE(dialogs.Confirm("Quorvane SQL est-il installé à cet endroit ?"), answer);
+  QCOMPARE(seen_caption, QString("Confirmation"));
+  seen_buttons.sort();
+  QCOMPARE(seen_buttons, (QStringList{"&Non", "&Oui"}));
+}
+
+void QtDialogsTest::NameFilters_data() {
+  QTest::addColumn<QString>("windows");
+  QTest::addColumn<QString>("qt");
+  QTest::newRow("one entry") << "Base Quorvane|vantrope.ver" << "Base Quorvane (vantrope.ver)";
+  QTest::newRow("two masks") << "Programmes|*.exe;*.com" << "Programmes (*.exe *.com)";
+  QTest::newRow("two entries") << "Programme Quorvane|Vantrope.exe|Tous|*.*"
+                               << "Programme Quorvane (Vantrope.exe);;Tous (*.*)";
+  QTest::newRow("display text without mask") << "Seul" << "";
+}
+
+void QtDialogsTest::NameFilters() {
+  QFETCH(QString, windows);
+  QFETCH(QString, qt);
+  QCOMPARE(QString::fromStdString(QtNameFilters(windows.toStdString())), qt);
+}
+
+void QtDialogsTest::OpenDialogWorksOnWindowsPaths() {
+  QTemporaryDir drive;
+  QVERIFY(drive.isValid());
+  const QString root = QDir::cleanPath(drive.path());
+  QVERIFY(QDir().mkpath(root + "/Quorvane/Base"));
+  QFile version(root + "/Quorvane/Base/vantrope.ver");
+  QVERIFY(version.open(QIODevice::WriteOnly));
+  version.close();
+  TempDriveFileSystem files(root);
+  QtDialogs dialogs(files, "Patch de classement des courriers");
+
+  QString seen_folder;
+  QStringList seen_filters;
+  WhenModalShows([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) return;
+    seen_folder = QDir::cleanPath(dialog->directory().absolutePath());
+    seen_filters = dialog->nameFilters();
+    dialog->selectFile(root + "/Quorvane/Base/vantrope.ver");
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  // The initial folder "C:\Quorvane\Base\Missing" does not exist: the dialog opens in its parent.
+  const std::optional<std::string> chosen =
+      dialogs.OpenFile({"Vantrope.ver", "Base Quorvane|vantrope.ver", "C:\\Quorvane\\Base\\Missing"});
+  QCOMPARE(seen_folder, root + "/Quorvane/Base");
+  QCOMPARE(seen_filters, QStringList{"Base Quorvane (vantrope.ver)"});
+  QVERIFY(chosen.has_value());
+  QCOMPARE(QString::fromStdString(*chosen), QString("C:\\Quorvane\\Base\\vantrope.ver"));
+
+  WhenModalShows([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) dialog->reject();
+  });
+  QVERIFY(!dialogs.OpenFile({"Vantrope.ver", "Base Quorvane|vantrope.ver", "C:\\Quorvane\\Base"}));
+}
+
+QTEST_MAIN(QtDialogsTest)
+#include "QtDialogsTest.moc"
