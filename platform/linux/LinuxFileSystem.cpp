@@ -451,6 +451,10 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string
   return place.native;
 }
 
+std::optional<std::string> LinuxFileSystem::WindowsPathOfNative(const std::string& native_path) {
+  return WindowsPathInPrefix(prefix_, native_path);
+}
+
 void LinuxFileSystem::NoteAdded(const std::string& folder, const std::string& name) {
   index_.NoteAdded(folder, name);
 }
