@@ -37,6 +37,15 @@ TEST_F(Session, AliasesPersistAcrossEnginesAndMatchWithoutCase) {
   EXPECT_NE(text.find("SERVER NAME="), std::string::npos) << "a new alias carries its driver's parameters";
 }
 
+TEST_F(Session, AnAliasGetsItsDriverParametersEvenFromAHandEditedConfiguration) {
+  f_.prefix.Write(kConfigNative, "[\\SYSTEM\\INIT\\]\nLANGDRIVER=intl\n");
+  session().AddAlias("Quorvane_SQL", "mssql", {"USER NAME=sa"});
+  const std::string text = f_.prefix.Read(kConfigNative);
+  for (const char* line : {"SERVER NAME=\n", "DATABASE NAME=\n", "USER NAME=sa\n", "TYPE=MSSQL\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(Session, APasswordLineIsNeverWrittenToTheConfiguration) {
   session().AddAlias("Quorvane_SQL", "MSSQL", {"USER NAME=sa", "PASSWORD=kordal-secret", "password=other-secret"});
   const std::string text = f_.prefix.Read(kConfigNative);
