@@ -48,6 +48,8 @@ void EngineCore::Start() {
 
 ConfigDocument EngineCore::LoadConfig() {
   EnsureStarted();
+  // Removed while the engine runs: start again from the defaults rather than fail every call.
+  if (!config_.Exists()) config_.Save(ConfigDocument::Defaults());
   return config_.Load();
 }
 
