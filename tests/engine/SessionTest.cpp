@@ -172,6 +172,21 @@ TEST_F(Connecting, AliasNameTakesPrecedenceAndQueriesFindTheDatabaseByName) {
   EXPECT_TRUE(twin->Connected()) << "a destroyed database gives its name back";
 }
 
+TEST_F(Connecting, ComponentsMayOutliveTheEngineObject) {
+  f_.prefix.MakeFolder("drive_c/Base");
+  session().AddStandardAlias("A", "C:\\Base\\", "Paradox");
+  auto db = Db("A");
+  db->SetConnected(true);
+  auto query = f_.engine->NewQuery();
+  query->SetDatabaseName("A");
+  query->AddSql("SELECT * FROM LETTERS");
+  f_.engine.reset();
+  EXPECT_NE(MessageOf([&] { query->Open(); }).find("Table introuvable"), std::string::npos);
+  db->SetConnected(false);
+  db.reset();
+  query.reset();
+}
+
 TEST_F(Connecting, UnknownLanguageDriverIsReportedAtConnect) {
   f_.prefix.MakeFolder("drive_c/Base");
   f_.prefix.Write(kConfigNative, "[\\SYSTEM\\INIT\\]\nLANGDRIVER=DBWINUS0\n[\\DRIVERS\\PARADOX\\INIT\\]\nLANGDRIVER=Klingon\n");
