@@ -14,7 +14,7 @@ bool IsSupportedCodePage(int code_page);
 // supported page; an unsupported page is the caller's fault and gives the bytes as Latin-1.
 std::string ToUtf8(int code_page, std::string_view bytes);
 
-// `utf8` encoded in `code_page` into `out`. Returns false (and leaves `out` unspecified) when the
+// `utf8` encoded in `code_page` into `out`. Returns false (`out` then holds no useful text) when the
 // text is not valid UTF-8 or holds a character that the page cannot represent.
 bool FromUtf8(int code_page, std::string_view utf8, std::string& out);
 

@@ -57,7 +57,20 @@ class ParadoxTable::Impl {
     return count;
   }
 
+  // A walk that failed stays failed: the same error again, rather than rows from a block that
+  // could not be trusted or a misleading end.
   bool Next() {
+    if (!broken_.empty()) throw ParadoxError(broken_);
+    try {
+      return Advance();
+    } catch (const ParadoxError& error) {
+      broken_ = error.what();
+      has_record_ = false;
+      throw;
+    }
+  }
+
+  bool Advance() {
     if (finished_) return false;
     if (!started_) {
       started_ = true;
@@ -204,6 +217,7 @@ class ParadoxTable::Impl {
   int records_in_block_ = 0;
   int index_ = 0;
   std::vector<bool> visited_;
+  std::string broken_;  // the error that stopped the walk, if any
 };
 
 std::unique_ptr<ParadoxTable> ParadoxTable::Open(const std::string& native_path,

@@ -90,7 +90,8 @@ class ParadoxTable {
   std::uint64_t CountRecords();
 
   // Moves to the next record (the first one on the first call). Returns false at the end, and
-  // again on every later call. Throws ParadoxError on a malformed block or a cycle in the chain.
+  // again on every later call. Throws ParadoxError on a malformed block or a cycle in the chain;
+  // there is no current record then, and every later call throws the same error.
   bool Next();
 
   // Whether the current record's field is empty (NULL). Throws std::out_of_range for a field number

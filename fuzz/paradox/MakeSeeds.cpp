@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 using classement::paradox::Cell;
-using classement::paradox::ColumnSpec;
+using classement::paradox::ColumnDef;
 using classement::paradox::FieldType;
 using classement::paradox::TableWriter;
 using classement::paradox::WriterOptions;

@@ -16,8 +16,11 @@
 namespace {
 
 std::string ScratchFolder() {
-  char pattern[] = "/tmp/classement-paradox-fuzz-XXXXXX";
-  const char* made = mkdtemp(pattern);
+  // Every input is written out twice, so a folder in memory makes the target several times faster.
+  std::error_code error;
+  const bool in_memory = std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0;
+  std::string pattern = std::string(in_memory ? "/dev/shm" : "/tmp") + "/classement-paradox-fuzz-XXXXXX";
+  const char* made = mkdtemp(pattern.data());
   if (made == nullptr) abort();
   static std::string folder;
   folder = made;

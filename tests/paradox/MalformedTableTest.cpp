@@ -137,6 +137,33 @@ TEST(MalformedTable, EmptyBlockInTheChainIsSkipped) {
   EXPECT_EQ(rows[4][0], "8");  // straight from block 1 to block 3
 }
 
+TEST(MalformedTable, AWalkThatFailedStaysFailed) {
+  ScratchDir dir;
+  const std::string path = dir.File("LOOP.DB");
+  auto bytes = SoundTable(path);
+  PutU16Le(&bytes[BlockAt(2)], 1);  // block 2 leads back to block 1
+  WriteBytes(path, bytes);
+  auto table = ParadoxTable::Open(path, 1252);
+  int rows = 0;
+  std::string first_error;
+  try {
+    while (table->Next()) ++rows;
+  } catch (const ParadoxError& error) {
+    first_error = error.what();
+  }
+  EXPECT_EQ(rows, 8);  // blocks 1 and 2, each once
+  ASSERT_NE(first_error, "");
+  EXPECT_THROW(table->Text(0), ParadoxError) << "no current record after the failure";
+  for (int again = 0; again < 2; ++again) {
+    try {
+      table->Next();
+      ADD_FAILURE() << "a failed walk went on";
+    } catch (const ParadoxError& error) {
+      EXPECT_EQ(error.what(), first_error);
+    }
+  }
+}
+
 TEST(MalformedTable, MisuseOfTheCursor) {
   ScratchDir dir;
   const std::string path = dir.File("CURSOR.DB");

@@ -13,7 +13,7 @@ using testing::ReadAll;
 using testing::Rows;
 using testing::ScratchDir;
 
-std::vector<ColumnSpec> AllTypes() {
+std::vector<ColumnDef> AllTypes() {
   return {{"Id", FieldType::kAutoInc, 0},      {"Nom", FieldType::kAlpha, 30},
           {"Petit", FieldType::kShort, 0},     {"Grand", FieldType::kLong, 0},
           {"Montant", FieldType::kNumber, 0},  {"Prix", FieldType::kCurrency, 0},
@@ -113,7 +113,7 @@ TEST(Writer, AutoIncrementFollowsTheLargestGivenValue) {
 
 TEST(Writer, ValuesThatCannotBeStoredAreRefusedAndLeaveNoTrace) {
   struct Case {
-    ColumnSpec column;
+    ColumnDef column;
     const char* value;
   } cases[] = {
       {{"A", FieldType::kAlpha, 3}, "abcd"},                 // too long
@@ -148,7 +148,7 @@ TEST(Writer, ValuesThatCannotBeStoredAreRefusedAndLeaveNoTrace) {
 
 TEST(Writer, ColumnListsThatParadoxCannotHoldAreRefused) {
   struct Case {
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnDef> columns;
     int version_byte;
   } cases[] = {
       {{}, 12},
@@ -179,7 +179,7 @@ TEST(Writer, BlockNumbersCannotOverflow) {
   // One 1018-byte record per 1 KiB block: 65535 blocks is the most a table can number.
   ScratchDir dir;
   const std::string path = dir.File("WIDE.DB");
-  const std::vector<ColumnSpec> columns = {{"A", FieldType::kAlpha, 255}, {"B", FieldType::kAlpha, 255},
+  const std::vector<ColumnDef> columns = {{"A", FieldType::kAlpha, 255}, {"B", FieldType::kAlpha, 255},
                                            {"C", FieldType::kAlpha, 255}, {"D", FieldType::kAlpha, 253}};
   WriterOptions options;
   options.block_size_kib = 1;

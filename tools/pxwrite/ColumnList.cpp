@@ -4,8 +4,8 @@
 
 namespace classement::paradox {
 
-std::vector<ColumnSpec> ParseColumnList(const std::string& text) {
-  std::vector<ColumnSpec> columns;
+std::vector<ColumnDef> ParseColumnList(const std::string& text) {
+  std::vector<ColumnDef> columns;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find(',', start), text.size());
@@ -14,7 +14,7 @@ std::vector<ColumnSpec> ParseColumnList(const std::string& text) {
     if (colon == std::string::npos || colon == 0 || colon + 1 >= item.size()) {
       throw WriterError("colonne mal décrite : \"" + item + "\" (attendu NOM:TYPE)");
     }
-    ColumnSpec column;
+    ColumnDef column;
     column.name = item.substr(0, colon);
     const char letter = item[colon + 1];
     const std::string size = item.substr(colon + 2);

@@ -11,6 +11,6 @@
 namespace classement::paradox {
 
 // Throws WriterError naming the item that is not understood.
-std::vector<ColumnSpec> ParseColumnList(const std::string& text);
+std::vector<ColumnDef> ParseColumnList(const std::string& text);
 
 }  // namespace classement::paradox

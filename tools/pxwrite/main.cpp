@@ -45,7 +45,7 @@ bool ParseOptions(const std::vector<std::string>& args, std::size_t first, Write
   return true;
 }
 
-void WriteFromCsv(const std::string& path, const std::vector<ColumnSpec>& columns, const WriterOptions& options) {
+void WriteFromCsv(const std::string& path, const std::vector<ColumnDef>& columns, const WriterOptions& options) {
   auto writer = TableWriter::Create(path, columns, options);
   CsvRows rows(std::cin);
   std::vector<Cell> cells;

@@ -2,14 +2,14 @@
 
 namespace classement::paradox {
 
-std::vector<ColumnSpec> LettersColumns() {
+std::vector<ColumnDef> LettersColumns() {
   return {{"LETTERS_ID", FieldType::kAutoInc, 0},  {"Patients_ID", FieldType::kLong, 0},
           {"FileName", FieldType::kAlpha, 255},    {"DateCourrier", FieldType::kDate, 0},
           {"Titre", FieldType::kAlpha, 60},        {"Medecins_ID", FieldType::kLong, 0},
           {"Imprime", FieldType::kLogical, 0}};
 }
 
-std::vector<ColumnSpec> VersionColumns() {
+std::vector<ColumnDef> VersionColumns() {
   return {{"MODULE", FieldType::kAlpha, 20}, {"VERSION", FieldType::kLong, 0}};
 }
 
@@ -20,7 +20,7 @@ const std::vector<std::string>& MarkerTableNames() {
 }
 
 void WriteMarkerTables(const std::string& folder, const WriterOptions& options) {
-  const std::vector<std::vector<ColumnSpec>> columns = {
+  const std::vector<std::vector<ColumnDef>> columns = {
       {{"TABLENAME", FieldType::kAlpha, 31}, {"TABLEID", FieldType::kLong, 0}},
       {{"TABLEID", FieldType::kLong, 0}, {"FIELDNAME", FieldType::kAlpha, 31}},
       {{"MASTER", FieldType::kAlpha, 31}, {"DETAIL", FieldType::kAlpha, 31}},

@@ -12,14 +12,14 @@ namespace classement::paradox {
 
 // LETTERS_ID (autoincrement), Patients_ID (long), FileName (A255), then DateCourrier (date),
 // Titre (A60), Medecins_ID (long) and Imprime (logical).
-std::vector<ColumnSpec> LettersColumns();
+std::vector<ColumnDef> LettersColumns();
 // The positions of the columns that the utility reads, in LettersColumns().
 constexpr std::size_t kLettersIdColumn = 0;
 constexpr std::size_t kPatientsIdColumn = 1;
 constexpr std::size_t kFileNameColumn = 2;
 
 // MODULE (A20), VERSION (long).
-std::vector<ColumnSpec> VersionColumns();
+std::vector<ColumnDef> VersionColumns();
 
 // The file names of the five marker tables, in the order the product's folder test checks them.
 const std::vector<std::string>& MarkerTableNames();

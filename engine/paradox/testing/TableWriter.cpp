@@ -50,7 +50,7 @@ std::string Upper(std::string text) {
 }  // namespace
 
 std::unique_ptr<TableWriter> TableWriter::Create(const std::string& path,
-                                                 std::vector<ColumnSpec> columns,
+                                                 std::vector<ColumnDef> columns,
                                                  WriterOptions options) {
   auto writer = std::unique_ptr<TableWriter>(new TableWriter(path, std::move(columns), options));
   writer->file_.reset(std::fopen(path.c_str(), "wb"));
@@ -61,7 +61,7 @@ std::unique_ptr<TableWriter> TableWriter::Create(const std::string& path,
   return writer;
 }
 
-TableWriter::TableWriter(std::string path, std::vector<ColumnSpec> columns, WriterOptions options)
+TableWriter::TableWriter(std::string path, std::vector<ColumnDef> columns, WriterOptions options)
     : path_(std::move(path)), columns_(std::move(columns)), options_(options) {
   if (options_.version_byte != 12 && options_.version_byte != 9) {
     throw WriterError("version de table non prise en charge par l'écriture");
@@ -123,7 +123,7 @@ void TableWriter::EncodeRow(const std::vector<Cell>& cells, std::uint8_t* record
   std::memset(record, 0, static_cast<std::size_t>(record_size_));
   std::int32_t next_auto = next_auto_;
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const ColumnSpec& column = columns_[i];
+    const ColumnDef& column = columns_[i];
     std::uint8_t* out = record + offsets_[i];
     const auto bad = [&]() { return WriterError("valeur invalide pour " + column.name + " : " + *cells[i]); };
     if (!cells[i]) {

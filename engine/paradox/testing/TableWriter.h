@@ -22,7 +22,7 @@ class WriterError : public std::runtime_error {
   using runtime_error::runtime_error;
 };
 
-struct ColumnSpec {
+struct ColumnDef {
   std::string name;  // UTF-8
   FieldType type;
   int size = 0;      // alpha only: 1..255; the other types have a fixed size
@@ -45,7 +45,7 @@ class TableWriter {
   // cannot hold (no columns, a name too long or repeated, a type or size not supported) or when
   // the file cannot be created.
   static std::unique_ptr<TableWriter> Create(const std::string& path,
-                                             std::vector<ColumnSpec> columns,
+                                             std::vector<ColumnDef> columns,
                                              WriterOptions options = {});
   ~TableWriter();  // finishes the table when Finish was not called, swallowing errors
   TableWriter(const TableWriter&) = delete;
@@ -62,7 +62,7 @@ class TableWriter {
   std::uint32_t RowsWritten() const { return rows_; }
 
  private:
-  TableWriter(std::string path, std::vector<ColumnSpec> columns, WriterOptions options);
+  TableWriter(std::string path, std::vector<ColumnDef> columns, WriterOptions options);
   void EncodeRow(const std::vector<Cell>& cells, std::uint8_t* record);
   void FlushBlock(std::uint16_t next);
   std::vector<std::uint8_t> BuildHeader() const;
@@ -72,7 +72,7 @@ class TableWriter {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::string path_;
-  std::vector<ColumnSpec> columns_;
+  std::vector<ColumnDef> columns_;
   std::vector<int> offsets_;
   WriterOptions options_;
   int record_size_ = 0;
