@@ -11,13 +11,6 @@
 
 namespace classement::db {
 
-// One row of a result, each column read once into text. Numbers are in decimal with a "." as the
-// separator, NULL is an empty text with its null flag set.
-struct Row {
-  std::vector<std::string> values;
-  std::vector<bool> nulls;
-};
-
 class ResultSet {
  public:
   virtual ~ResultSet() = default;
@@ -25,8 +18,12 @@ class ResultSet {
   // Moves to the next row (the first one on the first call); false after the last row. Throws
   // EDatabaseError when the engine fails.
   virtual bool Fetch() = 0;
-  // The row the last Fetch() reached; meaningful only after Fetch() returned true.
-  virtual const Row& Current() const = 0;
+  // The current row's value (the row the last Fetch() reached, which returned true): text with
+  // numbers in decimal and "." as the separator; NULL is the empty text with IsNull true. A result
+  // may read a column only when first asked, so that unread columns cost nothing; `column` must be
+  // below ColumnNames().size(). Throws EDatabaseError when the engine fails.
+  virtual const std::string& Value(std::size_t column) = 0;
+  virtual bool IsNull(std::size_t column) = 0;
   // The exact number of rows of the whole result, without holding them in memory. Throws
   // EDatabaseError.
   virtual std::int64_t Count() = 0;

@@ -55,7 +55,7 @@ void QueryImpl::AddSql(const std::string& line) {
 
 void QueryImpl::Open() {
   if (Active()) return;
-  std::shared_ptr<Connection> connection = core_.FindConnection(database_name_);
+  std::shared_ptr<Connection> connection = core_->FindConnection(database_name_);
   if (!connection) throw EDatabaseError("La base '" + database_name_ + "' n'est pas connectée");
   if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw EDatabaseError("Requête vide");
   std::unique_ptr<ResultSet> result = connection->Execute(sql_);
@@ -102,13 +102,13 @@ void QueryImpl::RequireColumn(int index) const {
 std::string QueryImpl::AsString(int index) const {
   RequireColumn(index);
   if (!has_row_) return {};
-  return result_->Current().values[static_cast<std::size_t>(index)];
+  return result_->Value(static_cast<std::size_t>(index));
 }
 
 std::int32_t QueryImpl::AsInteger(int index) const {
   RequireColumn(index);
   if (!has_row_) return 0;
-  const std::string& text = result_->Current().values[static_cast<std::size_t>(index)];
+  const std::string& text = result_->Value(static_cast<std::size_t>(index));
   const std::optional<std::int32_t> value = ParseWholeNumber(text);
   if (!value) {
     throw EDatabaseError("'" + text + "' n'est pas un nombre entier valide (champ " +

@@ -1,5 +1,6 @@
 #include "engine/paradoxsql/TableConnection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -55,8 +56,8 @@ class TableResult final : public ResultSet {
  public:
   TableResult(std::unique_ptr<TableSource> source, Plan plan, TableOpener opener)
       : source_(std::move(source)), plan_(std::move(plan)), opener_(std::move(opener)) {
-    row_.values.resize(plan_.projection.size());
-    row_.nulls.resize(plan_.projection.size());
+    values_.resize(plan_.projection.size());
+    loaded_.resize(plan_.projection.size());
   }
 
   const std::vector<std::string>& ColumnNames() const override { return plan_.names; }
@@ -64,17 +65,22 @@ class TableResult final : public ResultSet {
   bool Fetch() override {
     while (source_->Next()) {
       if (!Matches(*source_, plan_.conditions)) continue;
-      for (std::size_t i = 0; i < plan_.projection.size(); ++i) {
-        const std::size_t column = plan_.projection[i];
-        row_.nulls[i] = source_->IsNull(column);
-        row_.values[i] = source_->Text(column);
-      }
+      std::fill(loaded_.begin(), loaded_.end(), false);
       return true;
     }
     return false;
   }
 
-  const Row& Current() const override { return row_; }
+  // The reader decodes a value only when asked: a run that reads three of seven columns pays for
+  // three.
+  const std::string& Value(std::size_t column) override {
+    if (!loaded_[column]) {
+      values_[column] = source_->Text(plan_.projection[column]);
+      loaded_[column] = true;
+    }
+    return values_[column];
+  }
+  bool IsNull(std::size_t column) override { return source_->IsNull(plan_.projection[column]); }
 
   std::int64_t Count() override {
     std::unique_ptr<TableSource> counter = opener_(plan_.native_path, plan_.shown_path, plan_.code_page);
@@ -90,7 +96,8 @@ class TableResult final : public ResultSet {
   std::unique_ptr<TableSource> source_;
   Plan plan_;
   TableOpener opener_;
-  Row row_;
+  std::vector<std::string> values_;
+  std::vector<bool> loaded_;
 };
 
 std::optional<std::size_t> FindColumn(const std::vector<SourceColumn>& columns, const std::string& name) {

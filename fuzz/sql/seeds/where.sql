@@ -1,0 +1,1 @@
+select a, b from t where x = 'it''s' and y = -12.5;
