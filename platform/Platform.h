@@ -22,8 +22,12 @@ std::unique_ptr<FileSystem> NewFileSystem(const std::string& prefix);
 std::unique_ptr<SettingsFiles> NewSettingsFiles(const std::string& prefix);
 std::unique_ptr<Registry> NewRegistry(const std::string& prefix);
 
+// A settings file by its native path, for the utility's own settings in the prefix (the file may
+// not exist yet; its folder must when it is written).
+std::unique_ptr<SettingsFile> OpenSettingsFileAt(const std::string& native_path);
+
 // The folder of the running executable as a Windows path ending in "\": "X:\...\" when the
-// executable lies under <prefix>/drive_x/, otherwise "C:\Program Files\Classement\" (the place a
+// executable lies under <prefix>/drive_x/ (or under the folder that drive_x links to), otherwise "C:\Program Files\Classement\" (the place a
 // Windows installation would have it; that folder may not exist and the caller may create it).
 std::string ProgramFolder(const std::string& prefix);
 

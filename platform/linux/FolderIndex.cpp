@@ -183,10 +183,12 @@ bool FolderIndex::ShouldConfirmAbsence(const Folder& entry) const {
 }
 
 int FolderIndex::Find(const std::string& folder, std::string_view name,
-                      std::vector<std::string>& matches) {
+                      std::vector<std::string>& matches, const struct stat* known) {
   matches.clear();
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) {
+  if (known != nullptr) {
+    info = *known;
+  } else if (stat(folder.c_str(), &info) != 0) {
     const int error = errno;
     Drop(folder);
     return error;
@@ -213,7 +215,13 @@ int FolderIndex::Find(const std::string& folder, std::string_view name,
   collect();
   if (matches.empty() && entry->unsettled) {
     const double since = Seconds(Now()) - Seconds(entry->listed_at);
-    if (entry->names.size() <= kSmallFolder || since > 1.0) {
+    bool relist = entry->names.size() <= kSmallFolder || since > 1.0;
+    if (!relist) {
+      // A large folder listed a moment ago: at least the name as written must not be there.
+      struct stat written {};
+      relist = lstat((folder + "/" + std::string(name)).c_str(), &written) == 0;
+    }
+    if (relist) {
       if (const int error = List(folder, entry); error != 0) return error;
       collect();
     }

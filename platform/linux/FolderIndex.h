@@ -16,12 +16,13 @@
 //     change made in the same tick as our listing leaves the time unchanged. So while the folder's
 //     time is within that granularity of our listing (two seconds when the file system keeps no
 //     nanoseconds, a tenth of a second otherwise), the set is "unsettled" and an absent name is
-//     confirmed by listing again (at once for folders of a few thousand names, at most once a second
-//     for larger ones).
+//     confirmed by listing again: at once for folders of a few thousand names; for larger ones when
+//     the name as written exists after all, or when the last listing is more than a second old.
 // A name the set holds is always confirmed by the caller with a stat of its exact native name, so a
 // stale set can never make a missing file look present.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
@@ -51,11 +52,16 @@ class FolderIndex {
   // Every entry name of the native folder `folder` that matches `name` without regard to case, in
   // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read
   // (ENOENT, ENOTDIR when it is not a folder, EACCES...).
-  int Find(const std::string& folder, std::string_view name, std::vector<std::string>& matches);
+  // `known` is a stat of the folder the caller has just made, to spare making it again.
+  int Find(const std::string& folder, std::string_view name, std::vector<std::string>& matches,
+           const struct stat* known = nullptr);
 
   // The first matching name from the set as it stands, without checking that the folder is
   // unchanged: only a guess, to be proven by a stat.
   std::optional<std::string> Guess(const std::string& folder, std::string_view name) const;
+
+  // True when the folder has a set (fresh or not).
+  bool Knows(const std::string& folder) const { return folders_.contains(folder); }
 
   // Our own changes to a folder.
   void NoteAdded(const std::string& folder, const std::string& name);

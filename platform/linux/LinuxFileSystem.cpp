@@ -117,13 +117,16 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     return place;
   }
   std::vector<std::string> matches;
+  struct stat folder_info {};
+  bool folder_known = false;  // folder_info is a fresh stat of `folder`
   for (std::size_t level = 0; level < parsed.names.size(); ++level) {
     const std::string& wanted = parsed.names[level];
     const bool last = level + 1 == parsed.names.size();
     bool settled = false;
     // A name the set holds may have gone since: then the set is renewed and the level done again.
     for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
-      if (const int error = index_.Find(folder, wanted, matches); error != 0) {
+      if (const int error = index_.Find(folder, wanted, matches, folder_known ? &folder_info : nullptr);
+          error != 0) {
         place.status = StatusFromErrno(error, context);
         return place;
       }
@@ -149,6 +152,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
           if (errno == EEXIST) {  // made by someone else meanwhile: look again
             index_.CatchUp();
             index_.Forget(folder);
+            folder_known = false;
             continue;
           }
           place.status = StatusFromErrno(errno, context);
@@ -162,6 +166,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
       if (stat(candidate.c_str(), &info) != 0) {
         if (errno == ENOENT) {
           index_.Forget(folder);
+          folder_known = false;
           continue;
         }
         place.status = StatusFromErrno(errno, context);
@@ -177,10 +182,14 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         return place;
       }
       if (!S_ISDIR(info.st_mode)) {
-        place.status = Fail(ErrorCode::kNotFound, context, kFileWhereFolderText);
+        // In a path to create, the name is taken; in a path to reach, the path does not exist.
+        place.status = Fail(create_folders ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound,
+                            context, kFileWhereFolderText);
         return place;
       }
       folder = candidate;
+      folder_info = info;
+      folder_known = true;
       settled = true;
     }
     if (!settled) {
@@ -192,9 +201,9 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
 }
 
 bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& parsed,
-                               std::size_t level, bool want_folder) {
+                               std::size_t level, bool want_folder, const struct stat* known) {
   std::vector<std::string> matches;
-  if (index_.Find(folder, parsed.names[level], matches) != 0) return false;
+  if (index_.Find(folder, parsed.names[level], matches, known) != 0) return false;
   const bool last = level + 1 == parsed.names.size();
   for (const std::string& match : matches) {
     const std::string candidate = Join(folder, match);
@@ -202,7 +211,7 @@ bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& pars
     if (stat(candidate.c_str(), &info) != 0) continue;
     if (last) {
       if (want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) return true;
-    } else if (S_ISDIR(info.st_mode) && AnyMatch(candidate, parsed, level + 1, want_folder)) {
+    } else if (S_ISDIR(info.st_mode) && AnyMatch(candidate, parsed, level + 1, want_folder, &info)) {
       return true;
     }
   }
@@ -210,7 +219,6 @@ bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& pars
 }
 
 bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
-  index_.CatchUp();
   const ParsedPath parsed = Parse(path);
   if (!parsed.valid) return false;
   if (!want_folder && (parsed.trailing_separator || parsed.names.empty())) return false;
@@ -219,25 +227,30 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     if (stat(native.c_str(), &info) != 0) return false;
     return want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   };
-  // 1. The path exactly as written.
-  std::string exact = parsed.base;
-  for (const std::string& name : parsed.names) exact = Join(exact, name);
-  if (proves(exact)) return true;
-  if (parsed.names.empty()) return false;
-  // 2. The names the folder sets matched last time.
+  if (parsed.names.empty()) return proves(parsed.base);
+  // 1. The names the folder sets matched last time (a stale guess fails its stat).
   std::string guess = parsed.base;
-  bool complete = true;
+  std::size_t guessed = 0;
   for (const std::string& name : parsed.names) {
-    const auto match = index_.Guess(guess, name);
-    if (!match) {
-      complete = false;
-      break;
-    }
+    const auto match = index_.Guess(guess, name);  // no freshness check: the stat below proves it
+    if (!match) break;
     guess = Join(guess, *match);
+    ++guessed;
   }
-  if (complete && proves(guess)) return true;
-  // 3. Every level, with the sets brought up to date; an ambiguous level tries each entry.
-  return AnyMatch(parsed.base, parsed, 0, want_folder);
+  if (guessed == parsed.names.size() && proves(guess)) return true;
+  // 2. The path exactly as written, unless the folder holding the name has a set already (then step
+  // 3 answers from it without listing anything). This spares listing a large folder to find one
+  // name written in its own case.
+  const bool parent_known = guessed + 1 == parsed.names.size() && index_.Knows(guess);
+  if (!parent_known) {
+    std::string exact = parsed.base;
+    for (const std::string& name : parsed.names) exact = Join(exact, name);
+    if (exact != guess && proves(exact)) return true;
+  }
+  // 3. Every level, with the sets brought up to date; an ambiguous level tries each entry. (The
+  // change notices are read only now: a stat that proves presence needs none of them.)
+  index_.CatchUp();
+  return AnyMatch(parsed.base, parsed, 0, want_folder, nullptr);
 }
 
 bool LinuxFileSystem::FileExists(const std::string& path) { return Exists(path, false); }

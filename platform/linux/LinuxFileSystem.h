@@ -9,6 +9,9 @@
 // Files appear whole or not at all: a copy is written under a temporary name in the target folder
 // ("~classement-XXXXXX.tmp", so that leftovers after a crash can be recognised and removed), synced,
 // then renamed over the target.
+//
+// One object serves one thread (the utility has one); two objects may share a prefix, each
+// noticing the other's changes as it notices any other program's.
 #pragma once
 
 #include <sys/stat.h>
@@ -66,7 +69,7 @@ class LinuxFileSystem : public FileSystem {
   Place Walk(const std::string& path, bool create_folders, const std::string& context);
   bool Exists(const std::string& path, bool want_folder);
   bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
-                bool want_folder);
+                bool want_folder, const struct stat* known);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
   Status FixCase(const Place& target, const std::string& context);
 

@@ -25,6 +25,8 @@ Mapping MapErrno(int error) {
     case ENOSPC:
     case EDQUOT:
       return {ErrorCode::kDiskFull, "Il n'y a plus assez de place sur le disque."};
+    case EFBIG:
+      return {ErrorCode::kDiskFull, "Le fichier est trop gros pour ce disque."};
     case EEXIST:
     case ENOTEMPTY:
       return {ErrorCode::kAlreadyExists, "Un fichier ou un dossier porte déjà ce nom."};

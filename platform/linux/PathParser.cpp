@@ -101,8 +101,8 @@ ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
       } else if (relative && parsed.names.empty()) {
         // Going up from the working folder itself: lexically, never above "/".
         const auto cut = parsed.base.find_last_of('/');
-        if (cut != std::string::npos && cut > 0) parsed.base.erase(cut);
-        else parsed.base = "/";
+        parsed.base.resize((cut != std::string::npos && cut > 0) ? cut : 1);
+        if (cut == std::string::npos || cut == 0) parsed.base[0] = '/';
       }
       continue;
     }

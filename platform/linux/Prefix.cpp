@@ -1,8 +1,10 @@
 // Where the emulated Windows machine lives, and the program's own folder in it.
+#include <dirent.h>
 #include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "platform/linux/LinuxFileSystem.h"
 
 namespace classement {
+namespace {
+constexpr char kDefaultProgramFolder[] = "C:\\Program Files\\Classement\\";
+}  // namespace
 
 std::string DefaultPrefix() {
   if (const char* chosen = std::getenv("CLASSEMENT_PREFIX"); chosen != nullptr && *chosen != '\0') {
@@ -37,30 +42,36 @@ std::unique_ptr<FileSystem> NewFileSystem(const std::string& prefix) {
 std::string ProgramFolder(const std::string& prefix) {
   std::vector<char> buffer(4096);
   const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length > 0) {
-    const std::string executable(buffer.data(), static_cast<std::size_t>(length));
-    const std::string folder = executable.substr(0, executable.find_last_of('/'));
-    // /proc/self/exe is resolved; so must the prefix be to compare them.
-    std::string root = prefix;
-    if (char* resolved = realpath(prefix.c_str(), nullptr); resolved != nullptr) {
-      root = resolved;
+  if (length <= 0) return kDefaultProgramFolder;
+  const std::string executable(buffer.data(), static_cast<std::size_t>(length));
+  const std::string folder = executable.substr(0, executable.find_last_of('/'));
+  // /proc/self/exe is resolved, so each drive folder is resolved too before comparing: a drive may
+  // be a symbolic link to a disk mounted elsewhere. The deepest drive holding the folder wins.
+  std::string best_root;
+  char best_letter = 0;
+  if (DIR* dir = opendir(prefix.c_str()); dir != nullptr) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view name(entry->d_name);
+      if (name.size() != 7 || !name.starts_with("drive_") || name[6] < 'a' || name[6] > 'z') continue;
+      char* resolved = realpath((prefix + "/" + std::string(name)).c_str(), nullptr);
+      if (resolved == nullptr) continue;
+      std::string root(resolved);
       std::free(resolved);
-    }
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    const std::string drives = root + "/drive_";
-    // <prefix>/drive_x[/rest]: the folder as seen from Windows.
-    if (folder.size() > drives.size() && folder.starts_with(drives)) {
-      const char letter = folder[drives.size()];
-      const std::string rest = folder.substr(drives.size() + 1);
-      if (letter >= 'a' && letter <= 'z' && (rest.empty() || rest.front() == '/')) {
-        std::string windows(1, static_cast<char>(letter - 'a' + 'A'));
-        windows += ":";
-        for (const char c : rest) windows += (c == '/') ? '\\' : c;
-        return windows + "\\";
+      const bool inside = folder == root || (folder.starts_with(root) && folder[root.size()] == '/') || root == "/";
+      if (inside && root.size() > best_root.size()) {
+        best_root = root;
+        best_letter = name[6];
       }
     }
+    closedir(dir);
   }
-  return "C:\\Program Files\\Classement\\";
+  if (best_letter == 0) return kDefaultProgramFolder;
+  std::string windows(1, static_cast<char>(best_letter - 'a' + 'A'));
+  windows += ":\\";
+  const std::string rest = best_root == "/" ? folder.substr(1) : folder.substr(std::min(folder.size(), best_root.size() + 1));
+  for (const char c : rest) windows += (c == '/') ? '\\' : c;
+  if (windows.back() != '\\') windows += '\\';
+  return windows;
 }
 
 }  // namespace classement
