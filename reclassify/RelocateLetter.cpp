@@ -15,34 +15,34 @@ struct Letter {
 };
 
 // The candidate lies in the letters folder: it goes into the patient folder under the stored name.
-// Older copies in the patient folder are removed first (the letters folder's file stays safe
-// meanwhile); then one move puts the letter in place.
+// An older copy under the candidate's name in the patient folder is removed first (the letters
+// folder's file stays safe meanwhile); then one move puts the letter in place, replacing an older
+// copy under the stored name in one step and giving the result the stored name's letter case.
+// That is the end a copy, a delete of the older copies and a delete of the source would reach,
+// but the letter is whole under its old name or its new one at every instant, and a successful
+// move leaves nothing under the source.
 void PlaceFromLettersFolder(FileSystem& files, Dialogs& dialogs, const Letter& letter,
                             const std::string& candidate) {
   const std::string source = letter.letters_folder + candidate;
-  const std::string stale = letter.patient_folder + candidate;
   const std::string target = letter.patient_folder + letter.stored_name;
-  const bool same_name = SameTextAscii(candidate, letter.stored_name);
 
-  const bool target_exists = files.FileExists(target);
-  // The patient folder already reaches this very file under the stored name (a link, or a patient
-  // folder that leads back into the letters folder): deleting either name could lose the letter,
-  // and moving it onto itself means nothing. It is left as it is.
-  if (target_exists && files.SameFile(source, target)) return;
-
-  if (!same_name && files.FileExists(stale) && !files.SameFile(stale, source)) {
-    (void)files.DeleteFile(stale);
+  if (!SameTextAscii(candidate, letter.stored_name)) {
+    const std::string stale = letter.patient_folder + candidate;
+    if (files.FileExists(stale) && !files.SameFile(stale, source)) (void)files.DeleteFile(stale);
   }
-  if (target_exists) (void)files.DeleteFile(target);
 
-  // One move where a copy and a delete were: the same end, and the letter is whole under its old
-  // name or its new one at every instant. A successful move leaves nothing under the source, so
-  // the letters folder no longer holds the letter once the patient folder does.
+  // A move never puts a file onto itself: it refuses, changing nothing, when the target is the
+  // same file under another name (a link, or a patient folder that leads back into the letters
+  // folder). Then the patient folder already reaches the letter under the stored name, and it is
+  // left as it is, silently.
   const Status moved = files.MoveFile(source, target);
-  if (!moved.ok()) {
-    dialogs.ShowMessage(MessageKind::kError,
-                        CopyMessage(candidate, letter.patient_id, moved.description()));
-  }
+  if (moved.ok()) return;
+  if (moved.code() == ErrorCode::kAlreadyExists && files.SameFile(source, target)) return;
+  // As when the older copies are deleted before a copy that then fails: the older copy under the
+  // stored name goes too, and the letter waits in the letters folder for a later run.
+  if (files.FileExists(target) && !files.SameFile(target, source)) (void)files.DeleteFile(target);
+  dialogs.ShowMessage(MessageKind::kError,
+                      CopyMessage(candidate, letter.patient_id, moved.description()));
 }
 
 // The candidate lies only in the patient folder: it takes the stored name there.

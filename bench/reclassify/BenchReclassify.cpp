@@ -2,7 +2,9 @@
 // the least work that could reach the same end (one listing of the letters folder, one folder
 // creation per patient, one rename per letter) over an identical copy.
 //
-//   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]
+//   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] [--profile]
+//
+// --profile times each kind of file-system call of the run (the timing adds its own cost).
 //
 // Prints both times, their ratio (target: at most 1.5), the cost per letter, the peak resident
 // size, and whether both copies ended identical.
@@ -103,6 +105,50 @@ double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// Passes every call on and adds up how many of each kind were made and how long they took.
+class TimedFileSystem final : public FileSystem {
+ public:
+  explicit TimedFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  void Print(double letters) const {
+    for (const auto& [name, tally] : tallies_) {
+      std::printf("  %-13s %9ld calls %6.2f per letter %8.3f s %6.2f us each\n", name.c_str(),
+                  tally.calls, static_cast<double>(tally.calls) / letters, tally.seconds,
+                  tally.seconds * 1e6 / static_cast<double>(tally.calls));
+    }
+  }
+
+  bool FileExists(const std::string& p) override { return Time("FileExists", [&] { return inner_.FileExists(p); }); }
+  bool FolderExists(const std::string& p) override { return Time("FolderExists", [&] { return inner_.FolderExists(p); }); }
+  Status CreateFolder(const std::string& p) override { return Time("CreateFolder", [&] { return inner_.CreateFolder(p); }); }
+  Status ForceFolders(const std::string& p) override { return Time("ForceFolders", [&] { return inner_.ForceFolders(p); }); }
+  Status CopyFile(const std::string& a, const std::string& b) override { return Time("CopyFile", [&] { return inner_.CopyFile(a, b); }); }
+  Status MoveFile(const std::string& a, const std::string& b) override { return Time("MoveFile", [&] { return inner_.MoveFile(a, b); }); }
+  Status DeleteFile(const std::string& p) override { return Time("DeleteFile", [&] { return inner_.DeleteFile(p); }); }
+  Status RenameFile(const std::string& p, const std::string& n) override { return Time("RenameFile", [&] { return inner_.RenameFile(p, n); }); }
+  bool SameFile(const std::string& a, const std::string& b) override { return Time("SameFile", [&] { return inner_.SameFile(a, b); }); }
+  std::optional<std::string> NativePathOfFile(const std::string& p) override { return inner_.NativePathOfFile(p); }
+  std::optional<std::string> NativePathOfFolder(const std::string& p) override { return inner_.NativePathOfFolder(p); }
+
+ private:
+  struct Tally {
+    long calls = 0;
+    double seconds = 0;
+  };
+  template <typename Call>
+  auto Time(const char* name, Call call) -> decltype(call()) {
+    const auto start = std::chrono::steady_clock::now();
+    auto result = call();
+    Tally& tally = tallies_[name];
+    ++tally.calls;
+    tally.seconds += Seconds(std::chrono::steady_clock::now() - start);
+    return result;
+  }
+
+  FileSystem& inner_;
+  std::map<std::string, Tally> tallies_;
+};
+
 long PeakRssKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -160,6 +206,7 @@ int Main(int argc, char** argv) {
   PracticeShape shape;
   fs::path dir = fs::temp_directory_path();
   bool keep = false;
+  bool profile = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--letters" && i + 1 < argc) shape.letters = std::stoul(argv[++i]);
@@ -167,8 +214,9 @@ int Main(int argc, char** argv) {
     else if (arg == "--bytes" && i + 1 < argc) shape.letter_bytes = std::stoul(argv[++i]);
     else if (arg == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (arg == "--keep") keep = true;
+    else if (arg == "--profile") profile = true;
     else {
-      std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]\n");
+      std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] [--profile]\n");
       return 2;
     }
   }
@@ -196,15 +244,20 @@ int Main(int argc, char** argv) {
   std::printf("written twice in %.1f s under %s\n", Seconds(std::chrono::steady_clock::now() - start),
               root.c_str());
   std::fflush(stdout);
+  in_letters = {};
+  in_patients = {};
 
   // The run, as the utility does it.
-  auto files = NewFileSystem(run_prefix.string());
+  auto disk = NewFileSystem(run_prefix.string());
+  TimedFileSystem timed(*disk);
+  FileSystem& files = profile ? static_cast<FileSystem&>(timed) : *disk;
   RowsQuery query(rows);
   QuietMain main_window;
   QuietProgress progress;
   CountingDialogs dialogs;
+  const long rss_before = PeakRssKiB();  // the rows and the plan, held by the benchmark itself
   start = std::chrono::steady_clock::now();
-  RunReclassification(RunComponents{main_window, progress, dialogs, *files, query});
+  RunReclassification(RunComponents{main_window, progress, dialogs, files, query});
   const double run_seconds = Seconds(std::chrono::steady_clock::now() - start);
   const long run_rss = PeakRssKiB();
 
@@ -218,8 +271,11 @@ int Main(int argc, char** argv) {
               run_seconds * 1e6 / n, dialogs.errors);
   std::printf("ideal: %8.3f s  %7.2f us/letter\n", ideal_seconds, ideal_seconds * 1e6 / n);
   std::printf("ratio run/ideal: %.2f (target <= 1.5)\n", run_seconds / ideal_seconds);
-  std::printf("peak RSS after the run: %ld KiB\n", run_rss);
+  std::printf("peak RSS: %ld KiB before the run (the benchmark's own rows), %ld KiB after it\n",
+              rss_before, run_rss);
   std::printf("end states identical: %s\n", identical ? "yes" : "NO");
+  if (profile) timed.Print(n);
+  std::fflush(stdout);
 
   if (!keep) {
     std::error_code ignored;

@@ -167,6 +167,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "report.HE", "report.HE",
                     {{"Letters/report.HE", "L"}, {"Letters/12/x", "kept"}}}));
 
+// Deletes and renames that fail are not reported: the letter stays where it was and nothing is
+// shown.
+struct QuietFailureCase {
+  Tree before;
+  FsOperation operation;
+  const char* failing_path;  // under C:\Base\Letters\ .
+  Tree after;
+};
+
+class QuietFailureTest : public DiskFixture,
+                         public ::testing::WithParamInterface<QuietFailureCase> {};
+
+TEST_P(QuietFailureTest, GoesOnWithoutAMessage) {
+  const QuietFailureCase& c = GetParam();
+  Lay(c.before);
+  auto disk = NewFiles();
+  FaultyFileSystem files(*disk);
+  files.FailOn(c.operation, std::string(kDatabaseFolder) + "Letters\\" + c.failing_path,
+               ErrorCode::kAccessDenied, "Accès refusé.");
+  Log log;
+  LoggingDialogs dialogs(log);
+
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc");
+
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Snapshot(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuietFailureTest,
+    ::testing::Values(
+        // The rename in the patient folder fails: the letter keeps the candidate's name.
+        QuietFailureCase{{{"Letters/12/report.HED", "P"}}, FsOperation::kRenameFile,
+                         "12\\report.HED", {{"Letters/12/report.HED", "P"}}},
+        // The older copy under the candidate's name cannot be deleted: the move still happens.
+        QuietFailureCase{{{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"}},
+                         FsOperation::kDeleteFile, "12\\report.HE",
+                         {{"Letters/12/report.HE", "P"}, {"Letters/12/report.doc", "L"}}}));
+
 // The same file under two names is never moved onto itself nor deleted through its other name.
 TEST_F(DiskFixture, APatientFolderLinkedToTheLettersFolderLosesNothing) {
   Lay({{"Letters/report.doc", "L"}, {"Letters/old.HED", "H"}});
