@@ -3,7 +3,6 @@
 # then the fuzz targets briefly.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-export QT_QPA_PLATFORM ?= offscreen
 
 .PHONY: all deps build test test-plain test-asan test-fuzz demo bench fuzz reliability screenshots clean
 
@@ -19,12 +18,12 @@ build: deps
 test: test-plain test-asan test-fuzz
 
 test-plain: build
-	ctest --test-dir build --output-on-failure -j$(JOBS)
+	QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j$(JOBS)
 
 test-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCLASSEMENT_SANITIZE=ON -DCLASSEMENT_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-asan -j$(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
 # The fuzz targets need clang; each runs for FUZZ_SECONDS.
@@ -39,20 +38,34 @@ test-fuzz: deps
 fuzz:
 	$(MAKE) test-fuzz FUZZ_SECONDS=300
 
-demo: build
-	@echo "The sample practice is not wired in yet; built programs:" && ls build/app build/tools 2>/dev/null || true
+# A fresh sample practice in its own prefix, then the utility on it: its windows when there is a
+# display, else the headless mode clicking "Exécuter". Ends by telling where every letter now lies.
+DEMO_PREFIX ?= $(CURDIR)/build/demo-prefix
+DEMO_LETTERS ?= 3000
+demo: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build -j$(JOBS) --target classement-courriers make-sample-practice
+	rm -rf "$(DEMO_PREFIX)"
+	build/tools/sample-practice/make-sample-practice --prefix "$(DEMO_PREFIX)" \
+	  --letters $(DEMO_LETTERS) --patients $$(( $(DEMO_LETTERS) / 10 + 1 )) --manifest "$(DEMO_PREFIX)/manifest.tsv"
+	@echo "Avant le traitement :"
+	@build/tools/sample-practice/make-sample-practice --prefix "$(DEMO_PREFIX)" --check "$(DEMO_PREFIX)/manifest.tsv"
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  CLASSEMENT_PREFIX="$(DEMO_PREFIX)" build/app/classement-courriers; \
+	else \
+	  echo "Pas d'écran : mode sans fenêtre, réponse « click BtExecuter »."; \
+	  echo "click BtExecuter" | CLASSEMENT_PREFIX="$(DEMO_PREFIX)" build/app/classement-courriers --headless; \
+	fi
+	@echo "Après le traitement :"
+	@build/tools/sample-practice/make-sample-practice --prefix "$(DEMO_PREFIX)" --check "$(DEMO_PREFIX)/manifest.tsv"
 
 bench: build
 	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done
 
 # Pictures of the windows (the wizard's three steps, a run, the progress window) drawn offscreen
-# into docs/screenshots. The test driver draws them while the program itself is not yet built.
+# into docs/screenshots.
 screenshots: build
-	@if [ -x build/app/classement-courriers ]; then \
-	  build/app/classement-courriers --screenshots docs/screenshots; \
-	else \
-	  build/tests/app/classement-headless-driver --screenshots docs/screenshots; \
-	fi
+	QT_QPA_PLATFORM=offscreen build/app/classement-courriers --screenshots docs/screenshots
 	@ls docs/screenshots
 
 # The long reliability runs (kills, power cuts, disk faults, hostile names, fuzzing), then one

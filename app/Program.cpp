@@ -33,13 +33,17 @@ void KeepOnlySeriousToolkitMessages(QtMsgType type, const QMessageLogContext&, c
   }
 }
 
-bool WantsOffscreen(int argc, char** argv) {
+bool HasArgument(int argc, char** argv, const char* wanted) {
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--headless") == 0 || std::strcmp(argv[i], "--screenshots") == 0) {
-      return true;
-    }
+    if (std::strcmp(argv[i], wanted) == 0) return true;
   }
   return false;
+}
+
+// Ends the program before its windows exist; a headless transcript still ends with its exit event.
+int EndEarly(bool headless, int code) {
+  if (headless) EventWriter(std::cout).Write(JsonObject().Text("event", "exit").Number("code", code));
+  return code;
 }
 
 Services ServicesOf(Machine& machine, Dialogs& dialogs) {
@@ -96,7 +100,8 @@ std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::st
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   // The headless mode and the screenshots never need a display.
-  if (WantsOffscreen(argc, argv)) {
+  const bool headless = HasArgument(argc, argv, "--headless");
+  if (headless || HasArgument(argc, argv, "--screenshots")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(KeepOnlySeriousToolkitMessages);
   }
@@ -109,7 +114,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   auto parsed = ParseOptions(arguments);
   if (auto* problem = std::get_if<std::string>(&parsed)) {
     std::cerr << "classement-courriers: " << *problem << '\n' << kUsage;
-    return kExitUsage;
+    return EndEarly(headless, kExitUsage);
   }
   const ProgramOptions options = std::get<ProgramOptions>(parsed);
 
@@ -118,7 +123,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
     machine = parts.make_machine();
   } catch (const std::exception& e) {
     std::cerr << "classement-courriers: " << e.what() << '\n';
-    return kExitStartFailure;
+    return EndEarly(headless, kExitStartFailure);
   }
   const std::string title = app_texts::kApplicationTitle;
 
@@ -148,7 +153,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
     if (!answers_file) {
       std::cerr << "classement-courriers: cannot read the answers file " << *options.answers_file
                 << '\n';
-      return kExitUsage;
+      return EndEarly(headless, kExitUsage);
     }
   }
   AnswerSource answers(options.answers_file ? static_cast<std::istream&>(answers_file) : std::cin);

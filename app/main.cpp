@@ -5,15 +5,12 @@
 #include <memory>
 
 #include "app/Program.h"
-#include "engine/Engine.h"
-#include "platform/Platform.h"
-#include "reclassify/Reclassification.h"
-
-#ifdef CLASSEMENT_WITH_DISCOVERY
 #include "connection/ConnectionProfile.h"
 #include "connection/SqlLogin.h"
 #include "discovery/Discovery.h"
-#endif
+#include "engine/Engine.h"
+#include "platform/Platform.h"
+#include "reclassify/Reclassification.h"
 
 namespace {
 
@@ -30,14 +27,11 @@ std::unique_ptr<Machine> MakeMachine() {
   db::EngineSettings engine_settings = db::DefaultEngineSettings();
   engine_settings.private_dir = machine->program_folder;
   machine->engine = db::NewEngine(*machine->files, engine_settings);
-#ifdef CLASSEMENT_WITH_DISCOVERY
   const auto own_settings = OpenSettingsFileAt(prefix + "/" + kSqlSettingsFileName);
   machine->sql_password = SqlLoginPassword(std::getenv(kSqlPasswordVariable), *own_settings);
-#endif
   return machine;
 }
 
-#ifdef CLASSEMENT_WITH_DISCOVERY
 // Step 1 and the browse button: the installation locator and the database folder selection.
 void WireDiscovery(TMain& main) {
   const Services& s = main.GetServices();
@@ -50,7 +44,6 @@ void WireDiscovery(TMain& main) {
   main.SetLocateHostInstallation([discovery, profile] { discovery->LocateHostInstallation(); });
   main.SetSelectDatabaseFolder([discovery, profile] { discovery->SbRechercherSourceClick(); });
 }
-#endif
 
 }  // namespace
 
@@ -58,8 +51,6 @@ int main(int argc, char** argv) {
   ProgramParts parts;
   parts.make_machine = MakeMachine;
   parts.run = [](const RunComponents& components) { RunReclassification(components); };
-#ifdef CLASSEMENT_WITH_DISCOVERY
   parts.wire_discovery = WireDiscovery;
-#endif
   return RunProgram(argc, argv, parts);
 }

@@ -50,7 +50,7 @@ void DatabaseImpl::SetConnected(bool connected) {
 void DatabaseImpl::Connect() {
   const std::string alias_name = alias_name_.empty() ? database_name_ : alias_name_;
   if (alias_name.empty()) throw EDatabaseError("Aucun alias ni nom de base pour la connexion");
-  const std::optional<AliasInfo> alias = core_.FindAlias(alias_name);
+  const std::optional<AliasInfo> alias = core_->FindAlias(alias_name);
   if (!alias) throw EDatabaseError("Alias inconnu : '" + alias_name + "'");
 
   // Each connection line replaces the alias's parameter of that name; a name the alias does not
@@ -69,15 +69,15 @@ void DatabaseImpl::Connect() {
     }
   }
 
-  const ConfigDocument config = core_.LoadConfig();
+  const ConfigDocument config = core_->LoadConfig();
   std::shared_ptr<Connection> connection;
   if (alias->driver == "STANDARD") {
     const std::string folder = ParamValue(params, "PATH");
     if (folder.empty()) throw EDatabaseError("L'alias '" + alias->name + "' ne désigne aucun dossier (PATH)");
-    if (!core_.Files().FolderExists(folder)) {
+    if (!core_->Files().FolderExists(folder)) {
       throw EDatabaseError("Dossier de la base introuvable : " + folder);
     }
-    connection = OpenParadoxConnection(core_.Files(), WithTrailingBackslash(folder), DefaultCodePage(config));
+    connection = OpenParadoxConnection(core_->Files(), WithTrailingBackslash(folder), DefaultCodePage(config));
   } else if (alias->driver == "MSSQL") {
     OdbcLogin login;
     login.server = ParamValue(params, "SERVER NAME");
@@ -89,14 +89,14 @@ void DatabaseImpl::Connect() {
     throw EDatabaseError("Pilote de l'alias '" + alias->name + "' non pris en charge : " + alias->driver);
   }
   const std::string name = database_name_.empty() ? alias_name : database_name_;
-  core_.Register(name, connection);
+  core_->Register(name, connection);
   registered_name_ = name;
   connection_ = std::move(connection);
 }
 
 void DatabaseImpl::Disconnect() {
   if (!connection_) return;
-  core_.Unregister(registered_name_);
+  core_->Unregister(registered_name_);
   registered_name_.clear();
   connection_.reset();
 }

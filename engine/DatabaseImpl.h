@@ -13,7 +13,7 @@ namespace classement::db {
 
 class DatabaseImpl final : public Database {
  public:
-  explicit DatabaseImpl(EngineCore& core) : core_(core) {}
+  explicit DatabaseImpl(std::shared_ptr<EngineCore> core) : core_(std::move(core)) {}
   ~DatabaseImpl() override;
 
   void ClearParams() override { params_.clear(); }
@@ -33,7 +33,7 @@ class DatabaseImpl final : public Database {
   void Connect();
   void Disconnect();
 
-  EngineCore& core_;
+  std::shared_ptr<EngineCore> core_;  // shared: a database may outlive the engine object
   std::vector<std::string> params_;
   std::string alias_name_;
   std::string database_name_;

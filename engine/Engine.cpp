@@ -24,7 +24,7 @@ class TableImpl final : public Table {
 class EngineImpl final : public Engine {
  public:
   EngineImpl(FileSystem& files, EngineSettings settings)
-      : core_(files, std::move(settings)), session_(core_), configuration_(core_) {}
+      : core_(std::make_shared<EngineCore>(files, std::move(settings))), session_(*core_), configuration_(*core_) {}
 
   Session& DefaultSession() override { return session_; }
   std::unique_ptr<Database> NewDatabase() override { return std::make_unique<DatabaseImpl>(core_); }
@@ -33,7 +33,7 @@ class EngineImpl final : public Engine {
   EngineConfiguration& Configuration() override { return configuration_; }
 
  private:
-  EngineCore core_;
+  std::shared_ptr<EngineCore> core_;
   SessionImpl session_;
   ConfigurationCalls configuration_;
 };

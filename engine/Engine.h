@@ -33,7 +33,8 @@ inline constexpr const char* kConfigFileVariable = "CLASSEMENT_ENGINE_CONFIG";
 // The configuration file from CLASSEMENT_ENGINE_CONFIG, else kDefaultConfigFile; private_dir empty.
 EngineSettings DefaultEngineSettings();
 
-// The engine over `files`, which must outlive it. Never throws; failures come with use.
+// The engine over `files`, which must outlive the engine and every database and query it made
+// (those may outlive the engine object itself). Never throws; failures come with use.
 std::unique_ptr<Engine> NewEngine(FileSystem& files, EngineSettings settings);
 
 }  // namespace classement::db

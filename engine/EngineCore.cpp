@@ -48,6 +48,8 @@ void EngineCore::Start() {
 
 ConfigDocument EngineCore::LoadConfig() {
   EnsureStarted();
+  // Removed while the engine runs: start again from the defaults rather than fail every call.
+  if (!config_.Exists()) config_.Save(ConfigDocument::Defaults());
   return config_.Load();
 }
 
@@ -75,8 +77,16 @@ void EngineCore::AddAlias(const std::string& name, const std::string& driver, co
   }
   // A new alias starts with every parameter its driver knows, so that the connection's own lines
   // can later replace them by name.
+  // A configuration edited by hand may lack the driver's record: the built-in one stands in, or
+  // the connection's SERVER NAME and DATABASE NAME lines would find nothing to replace.
+  const std::string driver_path = "\\DRIVERS\\" + *key + "\\DB OPEN\\";
   std::vector<ConfigField> params;
-  if (const ConfigRecord* defaults = document.Find("\\DRIVERS\\" + *key + "\\DB OPEN\\")) params = defaults->fields;
+  if (const ConfigRecord* defaults = document.Find(driver_path)) {
+    params = defaults->fields;
+  } else {
+    const ConfigDocument built_in = ConfigDocument::Defaults();
+    if (const ConfigRecord* record = built_in.Find(driver_path)) params = record->fields;
+  }
   for (const std::string& line : lines) {
     std::optional<ConfigField> field = SplitParamLine(line);
     if (!field) throw EDatabaseError("Paramètre d'alias invalide : '" + line + "'");

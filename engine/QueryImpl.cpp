@@ -55,7 +55,7 @@ void QueryImpl::AddSql(const std::string& line) {
 
 void QueryImpl::Open() {
   if (Active()) return;
-  std::shared_ptr<Connection> connection = core_.FindConnection(database_name_);
+  std::shared_ptr<Connection> connection = core_->FindConnection(database_name_);
   if (!connection) throw EDatabaseError("La base '" + database_name_ + "' n'est pas connectée");
   if (sql_.find_first_not_of(" \t\r\n") == std::string::npos) throw EDatabaseError("Requête vide");
   std::unique_ptr<ResultSet> result = connection->Execute(sql_);

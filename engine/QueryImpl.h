@@ -13,7 +13,7 @@ namespace classement::db {
 
 class QueryImpl final : public Query {
  public:
-  explicit QueryImpl(EngineCore& core) : core_(core) {}
+  explicit QueryImpl(std::shared_ptr<EngineCore> core) : core_(std::move(core)) {}
 
   // Throws EDatabaseError while open: the result would no longer match its database.
   void SetDatabaseName(const std::string& name) override;
@@ -38,7 +38,7 @@ class QueryImpl final : public Query {
  private:
   void RequireColumn(int index) const;
 
-  EngineCore& core_;
+  std::shared_ptr<EngineCore> core_;  // shared: a query may outlive the engine object
   std::string database_name_;
   std::string sql_;
   std::shared_ptr<Connection> connection_;

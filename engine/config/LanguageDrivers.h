@@ -9,7 +9,8 @@
 //   every name starting DB852                                              -> 852  (DOS Latin 2)
 //   every name starting DB866                                              -> 866  (DOS Cyrillic)
 // Names compare without regard to case. Any other name is unknown: the configuration keeps it,
-// and connecting a Paradox database reports it.
+// and connecting a Paradox database reports it. When neither record names a driver (empty or
+// missing), tables that name no code page are read as 1252.
 #pragma once
 
 #include <optional>

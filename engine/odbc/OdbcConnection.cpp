@@ -140,29 +140,32 @@ class OdbcResult final : public ResultSet {
     throw EDatabaseError(std::string("ODBC, ") + what + " : " + Diagnostics(SQL_HANDLE_STMT, statement_->get(), secret_));
   }
 
+  // A long value comes in pieces; they are joined before conversion, as a piece may end between
+  // the two halves of a surrogate pair.
   void ReadColumn(std::size_t index) {
-    std::string& value = values_[index];
-    value.clear();
+    values_[index].clear();
     nulls_[index] = false;
+    wide_.clear();
     SQLWCHAR buffer[1024];
+    constexpr std::size_t kCapacity = sizeof buffer / sizeof(SQLWCHAR) - 1;  // one unit for the terminator
     for (;;) {
       SQLLEN indicator = 0;
       const SQLRETURN rc = SQLGetData(statement_->get(), static_cast<SQLUSMALLINT>(index + 1), SQL_C_WCHAR, buffer,
                                       sizeof buffer, &indicator);
-      if (rc == SQL_NO_DATA) return;
+      if (rc == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(rc)) Fail("lecture d'un champ");
       if (indicator == SQL_NULL_DATA) {
         nulls_[index] = true;
         return;
       }
-      const std::size_t capacity = sizeof buffer / sizeof(SQLWCHAR) - 1;  // one unit for the terminator
-      std::size_t units = capacity;
-      if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) < capacity) {
+      std::size_t units = kCapacity;
+      if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) < kCapacity) {
         units = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
       }
-      AppendUtf16(value, buffer, units);
-      if (rc == SQL_SUCCESS) return;  // SQL_SUCCESS_WITH_INFO: truncated, more to come
+      wide_.insert(wide_.end(), buffer, buffer + units);
+      if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: truncated, more to come
     }
+    AppendUtf16(values_[index], wide_.data(), wide_.size());
   }
 
   std::shared_ptr<Handles> handles_;
@@ -173,6 +176,7 @@ class OdbcResult final : public ResultSet {
   // The fetched row, every column read once in order: some drivers allow SQLGetData no other way.
   std::vector<std::string> values_;
   std::vector<bool> nulls_;
+  std::vector<SQLWCHAR> wide_;  // the value being read, kept to reuse its memory
   bool done_ = false;
 };
 

@@ -4,7 +4,8 @@
 // Comparison rules of a WHERE condition: NULL never matches; a numeric column compares as a
 // number (a string constant must then read as a number, else the query is refused); a text column
 // compares with a string constant byte for byte, case counting (a number constant against a text
-// column is refused: the intent would be ambiguous). RecordCount opens the table a second time and
+// column is refused: the intent would be ambiguous). Dates, times, logicals and blobs compare by
+// the text the reader gives them ("2020-01-31", "True"). RecordCount opens the table a second time and
 // counts (all rows from the reader's exact count without a WHERE, else the matching rows), so
 // no row is kept in memory.
 #pragma once

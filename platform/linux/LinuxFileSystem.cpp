@@ -478,6 +478,10 @@ void LinuxFileSystem::SweepLeftovers(const std::string& folder) {
   }
 }
 
+std::optional<std::string> LinuxFileSystem::WindowsPathOfNative(const std::string& native_path) {
+  return WindowsPathInPrefix(prefix_, native_path);
+}
+
 void LinuxFileSystem::NoteAdded(const std::string& folder, const std::string& name) {
   index_.NoteAdded(folder, name);
 }

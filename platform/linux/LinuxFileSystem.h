@@ -28,6 +28,10 @@
 
 namespace classement::platform_linux {
 
+// The Windows path of an existing native path inside the prefix's drives or UNC folder; nullopt
+// outside them. Symbolic links are resolved on both sides.
+std::optional<std::string> WindowsPathInPrefix(const std::string& prefix, const std::string& native);
+
 // What temporary names start and end with.
 inline constexpr char kTemporaryPrefix[] = "~classement-";
 inline constexpr char kTemporarySuffix[] = ".tmp";
@@ -48,6 +52,7 @@ class LinuxFileSystem : public FileSystem {
   bool SameFile(const std::string& a, const std::string& b) override;
   std::optional<std::string> NativePathOfFile(const std::string& path) override;
   std::optional<std::string> NativePathOfFolder(const std::string& path) override;
+  std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override;
 
   // The native place a Windows path designates, whether or not it exists, for code that creates
   // files of its own (settings files). Fails as the operations do (missing folder, ambiguity).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,14 +40,15 @@ std::unique_ptr<FileSystem> NewFileSystem(const std::string& prefix) {
   return std::make_unique<platform_linux::LinuxFileSystem>(prefix);
 }
 
-std::string ProgramFolder(const std::string& prefix) {
-  std::vector<char> buffer(4096);
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0) return kDefaultProgramFolder;
-  const std::string executable(buffer.data(), static_cast<std::size_t>(length));
-  const std::string folder = executable.substr(0, executable.find_last_of('/'));
-  // /proc/self/exe is resolved, so each drive folder is resolved too before comparing: a drive may
-  // be a symbolic link to a disk mounted elsewhere. The deepest drive holding the folder wins.
+namespace platform_linux {
+
+std::optional<std::string> WindowsPathInPrefix(const std::string& prefix, const std::string& native) {
+  char* resolved_native = realpath(native.c_str(), nullptr);
+  if (resolved_native == nullptr) return std::nullopt;
+  const std::string path(resolved_native);
+  std::free(resolved_native);
+  // Resolved paths on both sides: a drive may be a symbolic link to a disk mounted elsewhere. The
+  // deepest drive holding the path wins.
   std::string best_root;
   char best_letter = 0;
   if (DIR* dir = opendir(prefix.c_str()); dir != nullptr) {
@@ -57,7 +59,8 @@ std::string ProgramFolder(const std::string& prefix) {
       if (resolved == nullptr) continue;
       std::string root(resolved);
       std::free(resolved);
-      const bool inside = folder == root || (folder.starts_with(root) && folder[root.size()] == '/') || root == "/";
+      const bool inside = path == root || root == "/" ||
+                          (path.starts_with(root) && path[root.size()] == '/');
       if (inside && root.size() > best_root.size()) {
         best_root = root;
         best_letter = name[6];
@@ -65,13 +68,35 @@ std::string ProgramFolder(const std::string& prefix) {
     }
     closedir(dir);
   }
-  if (best_letter == 0) return kDefaultProgramFolder;
-  std::string windows(1, static_cast<char>(best_letter - 'a' + 'A'));
-  windows += ":\\";
-  const std::string rest = best_root == "/" ? folder.substr(1) : folder.substr(std::min(folder.size(), best_root.size() + 1));
+  std::string windows;
+  std::string rest;
+  if (best_letter != 0) {
+    windows = std::string(1, static_cast<char>(best_letter - 'a' + 'A')) + ":\\";
+    rest = best_root == "/" ? path.substr(1) : path.substr(std::min(path.size(), best_root.size() + 1));
+  } else {
+    char* unc = realpath((prefix + "/unc").c_str(), nullptr);
+    if (unc == nullptr) return std::nullopt;
+    const std::string unc_root(unc);
+    std::free(unc);
+    if (!path.starts_with(unc_root + "/")) return std::nullopt;
+    windows = "\\\\";
+    rest = path.substr(unc_root.size() + 1);
+  }
   for (const char c : rest) windows += (c == '/') ? '\\' : c;
-  if (windows.back() != '\\') windows += '\\';
   return windows;
+}
+
+}  // namespace platform_linux
+
+std::string ProgramFolder(const std::string& prefix) {
+  std::vector<char> buffer(4096);
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) return kDefaultProgramFolder;
+  const std::string executable(buffer.data(), static_cast<std::size_t>(length));
+  const auto folder = platform_linux::WindowsPathInPrefix(
+      prefix, executable.substr(0, executable.find_last_of('/')));
+  if (!folder) return kDefaultProgramFolder;
+  return folder->back() == '\\' ? *folder : *folder + "\\";
 }
 
 }  // namespace classement

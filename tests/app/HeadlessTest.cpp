@@ -9,6 +9,7 @@
 #include "app/ExitCodes.h"
 #include "app/HeadlessDialogs.h"
 #include "app/JsonLines.h"
+#include "app/Program.h"
 
 using namespace classement;
 
@@ -48,6 +49,8 @@ class HeadlessTest : public QObject {
   void MessageBoxes();
   void Prompts_data();
   void Prompts();
+  void Options_data();
+  void Options();
   void Transcripts_data();
   void Transcripts();
 };
@@ -179,6 +182,48 @@ void HeadlessTest::Prompts() {
   QCOMPARE(rig.errors.str().empty(), stop_code != kExitBadAnswer);
 }
 
+void HeadlessTest::Options_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("problem");  // empty: accepted
+  QTest::addColumn<QString>("summary");  // headless|answers|progress|database|screenshots
+  QTest::newRow("none") << QStringList{} << "" << "0||0||";
+  QTest::newRow("all headless options")
+      << QStringList{"--headless", "--answers", "a.txt", "--progress", "--database", "C:\\B"} << ""
+      << "1|a.txt|1|C:\\B|";
+  QTest::newRow("screenshots") << QStringList{"--screenshots", "out"} << "" << "0||0||out";
+  QTest::newRow("answers need headless") << QStringList{"--answers", "a.txt"}
+                                         << "--answers and --progress need --headless" << "";
+  QTest::newRow("progress needs headless") << QStringList{"--progress"}
+                                           << "--answers and --progress need --headless" << "";
+  QTest::newRow("missing value") << QStringList{"--headless", "--database"}
+                                 << "--database needs a value" << "";
+  QTest::newRow("empty value") << QStringList{"--screenshots", ""} << "--screenshots needs a value" << "";
+  QTest::newRow("unknown") << QStringList{"--headles"} << "unknown option --headles" << "";
+}
+
+void HeadlessTest::Options() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, problem);
+  QFETCH(QString, summary);
+  std::vector<std::string> given;
+  for (const QString& argument : arguments) given.push_back(argument.toStdString());
+  const auto parsed = ParseOptions(given);
+  if (!problem.isEmpty()) {
+    QVERIFY(std::holds_alternative<std::string>(parsed));
+    QCOMPARE(QString::fromStdString(std::get<std::string>(parsed)), problem);
+    return;
+  }
+  QVERIFY(std::holds_alternative<ProgramOptions>(parsed));
+  const ProgramOptions& o = std::get<ProgramOptions>(parsed);
+  const QString got = QString("%1|%2|%3|%4|%5")
+                          .arg(o.headless)
+                          .arg(QString::fromStdString(o.answers_file.value_or("")))
+                          .arg(o.progress)
+                          .arg(QString::fromStdString(o.database_folder.value_or("")))
+                          .arg(QString::fromStdString(o.screenshots_dir.value_or("")));
+  QCOMPARE(got, summary);
+}
+
 // Whole runs of the program with the fake machine.
 void HeadlessTest::Transcripts_data() {
   QTest::addColumn<QStringList>("arguments");
@@ -254,11 +299,12 @@ void HeadlessTest::Transcripts_data() {
                      "\"Base sélectionnée : C:\\\\Quorvane\\\\Base\\\\\",\"Label8\":\"Version : 4,3\","
                      "\"BtExecuter\":true}",
                      exit0};
+  const QString exit2 = "{\"event\":\"exit\",\"code\":2}";
   QTest::newRow("bad option") << QStringList{"--headless", "--bogus"} << "" << "" << "" << kExitUsage
-                              << QStringList{};
+                              << QStringList{exit2};
   QTest::newRow("answers file missing")
       << QStringList{"--headless", "--answers", "/nonexistent/answers.txt"} << "" << "" << "" << kExitUsage
-      << QStringList{};
+      << QStringList{exit2};
 }
 
 void HeadlessTest::Transcripts() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -219,6 +220,36 @@ TEST_F(ConfigurationCalls, RecordWithAValueTooLongToExchangeIsRefusedWhole) {
   std::vector<std::byte> values(10000, std::byte{0x11});
   EXPECT_EQ(config().ReadRecord(handle, "\\SYSTEM\\INIT\\", count, descriptors, values), db::kNotExchangeable);
   EXPECT_EQ(values[0], std::byte{0x11});
+  config().CloseConfigFile(handle);
+}
+
+TEST_F(ConfigurationCalls, ARecordOfMoreFieldsThanTheValueAreaHoldsIsRefused) {
+  config().Init();
+  std::string text = "[\\BIG\\]\n";
+  for (int i = 0; i < 79; ++i) text += "F" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  f_.prefix.Write(kConfigNative, text);
+  Handle handle = OpenDefault();
+  std::uint16_t count = 0;
+  ASSERT_EQ(config().ReadRecord(handle, "\\BIG\\", count, {}, {}), EngineConfiguration::kOk);
+  EXPECT_EQ(count, 79);
+  // What the adjuster provides: count descriptors, and 10,000 bytes of values (78 slots).
+  std::vector<std::byte> descriptors(count * kDesc + 8, std::byte{0x33});
+  std::vector<std::byte> values(10000 + 8, std::byte{0x33});
+  EXPECT_EQ(config().ReadRecord(handle, "\\BIG\\", count, std::span(descriptors).first(count * kDesc),
+                                std::span(values).first(10000)),
+            db::kAreaTooSmall);
+  for (std::byte b : values) ASSERT_EQ(b, std::byte{0x33});
+  config().CloseConfigFile(handle);
+}
+
+TEST_F(ConfigurationCalls, AConfigurationRemovedWhileRunningStartsAgainFromTheDefaults) {
+  f_.engine->DefaultSession().AddStandardAlias("Before", "", "Paradox");
+  std::filesystem::remove(f_.prefix.Native(kConfigNative));
+  f_.engine->DefaultSession().AddStandardAlias("After", "", "Paradox");
+  EXPECT_TRUE(f_.engine->DefaultSession().IsAlias("After"));
+  EXPECT_FALSE(f_.engine->DefaultSession().IsAlias("Before"));
+  Handle handle = OpenDefault();
+  EXPECT_FALSE(Read(handle, "\\SYSTEM\\INIT\\").names.empty());
   config().CloseConfigFile(handle);
 }
 

@@ -94,11 +94,13 @@ class Odbc : public ::testing::Test {
 };
 
 TEST_F(Odbc, ReadsVersionAndLettersThroughTheDriverManager) {
+  // Longer than one read of 1,023 wide characters, with a surrogate pair across the first cut.
+  const std::string kLong = std::string(1022, 'x') + "😀" + std::string(2000, 'y');
   Sql("CREATE TABLE VERSION (MODULE TEXT, VERSION INTEGER);"
       "INSERT INTO VERSION VALUES ('CLIENT', 100), ('DATABASE', 430);"
       "CREATE TABLE LETTERS (LETTERS_ID INTEGER, Patients_ID INTEGER, FileName TEXT, Note REAL);"
       "INSERT INTO LETTERS VALUES (1, 12, 'Lettre à Zoé – 😀.doc', 2.5), (2, NULL, NULL, NULL),"
-      " (3, 7, '" + std::string(3000, 'x') + "', -1);");
+      " (3, 7, '" + kLong + "', -1);");
   Configure("SQLite3", "DRIVER={DRIVER};DATABASE={DATABASE};", "");
   auto db = Connect("ignored", database_);
   ASSERT_TRUE(db->Connected());
@@ -119,7 +121,7 @@ TEST_F(Odbc, ReadsVersionAndLettersThroughTheDriverManager) {
     std::string id, patient, file;
     std::int32_t patient_number;
   };
-  const Expected rows[] = {{"1", "12", "Lettre à Zoé – 😀.doc", 12}, {"2", "", "", 0}, {"3", "7", std::string(3000, 'x'), 7}};
+  const Expected rows[] = {{"1", "12", "Lettre à Zoé – 😀.doc", 12}, {"2", "", "", 0}, {"3", "7", kLong, 7}};
   for (const Expected& row : rows) {
     ASSERT_FALSE(query->Eof());
     EXPECT_EQ(query->FieldAsString("LETTERS_ID"), row.id);

@@ -37,6 +37,15 @@ TEST_F(Session, AliasesPersistAcrossEnginesAndMatchWithoutCase) {
   EXPECT_NE(text.find("SERVER NAME="), std::string::npos) << "a new alias carries its driver's parameters";
 }
 
+TEST_F(Session, AnAliasGetsItsDriverParametersEvenFromAHandEditedConfiguration) {
+  f_.prefix.Write(kConfigNative, "[\\SYSTEM\\INIT\\]\nLANGDRIVER=intl\n");
+  session().AddAlias("Quorvane_SQL", "mssql", {"USER NAME=sa"});
+  const std::string text = f_.prefix.Read(kConfigNative);
+  for (const char* line : {"SERVER NAME=\n", "DATABASE NAME=\n", "USER NAME=sa\n", "TYPE=MSSQL\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(Session, APasswordLineIsNeverWrittenToTheConfiguration) {
   session().AddAlias("Quorvane_SQL", "MSSQL", {"USER NAME=sa", "PASSWORD=kordal-secret", "password=other-secret"});
   const std::string text = f_.prefix.Read(kConfigNative);
@@ -161,6 +170,21 @@ TEST_F(Connecting, AliasNameTakesPrecedenceAndQueriesFindTheDatabaseByName) {
   db.reset();
   twin->SetConnected(true) ;
   EXPECT_TRUE(twin->Connected()) << "a destroyed database gives its name back";
+}
+
+TEST_F(Connecting, ComponentsMayOutliveTheEngineObject) {
+  f_.prefix.MakeFolder("drive_c/Base");
+  session().AddStandardAlias("A", "C:\\Base\\", "Paradox");
+  auto db = Db("A");
+  db->SetConnected(true);
+  auto query = f_.engine->NewQuery();
+  query->SetDatabaseName("A");
+  query->AddSql("SELECT * FROM LETTERS");
+  f_.engine.reset();
+  EXPECT_NE(MessageOf([&] { query->Open(); }).find("Table introuvable"), std::string::npos);
+  db->SetConnected(false);
+  db.reset();
+  query.reset();
 }
 
 TEST_F(Connecting, UnknownLanguageDriverIsReportedAtConnect) {

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/Platform.h"
@@ -24,6 +26,38 @@ TEST(ProgramFolder, IsTheDriveFolderHoldingTheExecutableElseTheInstallationDefau
   // The deepest drive holding the folder names it.
   std::filesystem::create_directory_symlink(folder, prefix.Native("drive_v"));
   EXPECT_EQ(ProgramFolder(prefix.root()), "V:\\");
+}
+
+TEST(WindowsPathOfNative, MapsFilesOfTheDrivesAndSharesBackAndNothingElse) {
+  testing::TempPrefix prefix;
+  prefix.MakeFolder("drive_c/Quorvane/Base");
+  prefix.MakeFolder("drive_e/Apps");
+  prefix.MakeFolder("unc/srv/share/Base");
+  prefix.MakeFolder("elsewhere");
+  for (const char* file : {"drive_c/Quorvane/Base/VANTROPE.VER", "drive_e/Apps/other.exe",
+                           "unc/srv/share/Base/x.ver", "elsewhere/y.ver"}) {
+    std::ofstream(prefix.Native(file)) << "x";
+  }
+  auto files = NewFileSystem(prefix.root());
+  struct Case {
+    const char* native;
+    std::optional<std::string> windows;
+  };
+  const Case cases[] = {
+      {"drive_c/Quorvane/Base/VANTROPE.VER", "C:\\Quorvane\\Base\\VANTROPE.VER"},
+      {"drive_e/Apps/other.exe", "E:\\Apps\\other.exe"},
+      {"drive_c/Quorvane/Base", "C:\\Quorvane\\Base"},
+      {"unc/srv/share/Base/x.ver", "\\\\srv\\share\\Base\\x.ver"},
+      {"elsewhere/y.ver", std::nullopt},
+      {"drive_c/absent.ver", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files->WindowsPathOfNative(prefix.Native(c.native)), c.windows) << c.native;
+    // What comes back leads to the same file.
+    if (c.windows && c.windows->ends_with(".ver")) {
+      EXPECT_TRUE(files->FileExists(*c.windows)) << *c.windows;
+    }
+  }
 }
 
 TEST(DefaultPrefix, IsTheChosenFolderElseUnderHome) {

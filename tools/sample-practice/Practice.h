@@ -56,7 +56,8 @@ struct PracticeOptions {
   int block_size_kib = 32;            // of the LETTERS table
 };
 
-// Lays out the practice in the prefix that `files` and `registry` reach. Existing files are
+// Lays out the practice in the prefix that `files` and `registry` reach; the drives named by the
+// options' folders must exist (the file system never creates a drive). Existing files are
 // replaced. Throws std::runtime_error with a message when something cannot be written.
 std::vector<Letter> BuildPractice(FileSystem& files, Registry& registry,
                                   const PracticeOptions& options);

@@ -8,6 +8,7 @@
 // placement, size). --check reads it back and tells where every letter now lies; it exits 1 when
 // a letter was lost or damaged.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
   }
   if (!check.empty()) return Check(prefix, check, options.database_folder);
   try {
+    // The file system never creates a drive: the machine's C: drive is made here.
+    std::filesystem::create_directories(prefix + "/drive_c");
     auto files = NewFileSystem(prefix);
     auto registry = NewRegistry(prefix);
     const auto letters = practice::BuildPractice(*files, *registry, options);
