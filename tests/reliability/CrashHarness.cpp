@@ -6,9 +6,11 @@
 //                 [--size BYTES] [--time-limit SECONDS]
 //
 // The practice is laid out once; each kill point starts from a copy of it. Kill points are spread
-// over the whole run by the rows the progress window shows: point i of K waits for row
-// i * rows / K (point 0: during start-up), then a random few hundred microseconds more, so that
-// the kill lands anywhere inside a row. Prints one line per failure and a summary; the last line
+// over the whole run: a tenth of them at a random moment of the start-up (discovery, the engine's
+// set-up, the opening of the database; its length measured by a first run), the others by the rows
+// the progress window shows, evenly from the first row to the last, each a random few hundred
+// microseconds after its row shows, so that the kill lands anywhere inside a row. After the second
+// run no temporary file of ours may remain anywhere in the prefix. Prints one line per failure and a summary; the last line
 // is "figures: kill_points=... lost=... damaged=... leftovers=... crashes=... hangs=...".
 // Exits 0 when nothing was lost, damaged or left behind and every second run ended normally.
 #include <chrono>
@@ -49,7 +51,30 @@ struct Totals {
   int lost = 0, damaged = 0, leftovers = 0, unfinished = 0;
   int crashes = 0, hangs = 0, error_messages = 0;
   int interrupted_copies = 0;  // temporary files found right after a kill (the rerun must remove them)
+  int other_leftovers = 0;     // temporary files outside the letters folder after the rerun
+  int startup_points = 0;      // kill points during the start-up (discovery, engine set-up)
 };
+
+// Temporary files of any writer of ours (copies, settings files, the registry store, the engine's
+// configuration) anywhere in the prefix but the letters folder.
+int OtherLeftovers(const std::filesystem::path& prefix) {
+  int count = 0;
+  const auto letters = reliability::LettersFolder(prefix);
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(prefix, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (it->path() == letters) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string name = it->path().filename().string();
+    if ((name.starts_with("~classement-") && name.ends_with(".tmp")) || name.find(".tmp-") != std::string::npos) {
+      ++count;
+    }
+  }
+  return count;
+}
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: crash-harness --program PATH [--letters N] [--patients N] [--kills K]"
@@ -130,17 +155,29 @@ int main(int argc, char** argv) {
   const std::string answers = "click BtExecuter\n";
   const auto limit = std::chrono::seconds(options.time_limit_seconds);
 
+  // How long the start-up lasts (discovery, the engine's set-up, the opening of the database): a
+  // tenth of the kill points land in it.
+  reliability::CopyTree(pristine, work, linked);
+  const auto calibration = reliability::RunAndKill(options.program, args, Environment(work), answers,
+                                                   {options.letters + 1, {}}, limit);
+  const long long startup_us = std::max<long long>(1000, calibration.first_row.count());
+  const int startup_points = std::max(1, options.kills / 10);
+
   std::mt19937 random(options.seed);
   std::uniform_int_distribution<int> delay_us(0, 400);
   Totals totals;
   for (int i = 0; i < options.kills; ++i) {
     reliability::CopyTree(pristine, work, linked);
     reliability::KillPoint point;
-    point.row = static_cast<long>(static_cast<long long>(i) * options.letters / options.kills);
-    // Start-up points wait up to a quarter of a second, to land in the discovery and the engine's
-    // opening of the database.
-    point.delay = point.row == 0 ? std::chrono::microseconds(std::uniform_int_distribution<int>(0, 250000)(random))
-                                 : std::chrono::microseconds(delay_us(random));
+    if (i < startup_points) {
+      point.row = 0;
+      point.delay = std::chrono::microseconds(std::uniform_int_distribution<long long>(0, startup_us)(random));
+      ++totals.startup_points;
+    } else {
+      const int j = i - startup_points;
+      point.row = 1 + static_cast<long>(static_cast<long long>(j) * options.letters / (options.kills - startup_points));
+      point.delay = std::chrono::microseconds(delay_us(random));
+    }
     const auto outcome = reliability::RunAndKill(options.program, args, Environment(work), answers, point, limit);
     ++totals.kill_points;
     const std::string where = "point " + std::to_string(i) + " (ligne " + std::to_string(point.row) + ")";
@@ -177,11 +214,16 @@ int main(int argc, char** argv) {
                 << (done ? "" : " sans le message de fin") << "\n" << rerun.err;
     }
     Check(work, letters, /*finished=*/true, where + " après le second passage", totals);
+    if (const int others = OtherLeftovers(work); others > 0) {
+      totals.other_leftovers += others;
+      std::cout << where << ": " << others << " fichier(s) temporaire(s) hors du dossier des courriers\n";
+    }
   }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "Courriers : " << letters.size() << ", points d'arrêt : " << totals.kill_points
-            << " (dont " << totals.killed << " en cours de route, lignes " << std::max(0L, totals.min_row)
+            << " (dont " << totals.startup_points << " au démarrage, qui dure " << startup_us / 1000
+            << " ms ; " << totals.killed << " en cours de route, lignes " << std::max(0L, totals.min_row)
             << " à " << totals.max_row << "), durée " << seconds << " s\n";
   std::cout << "Répartition des arrêts par dixième du traitement :";
   for (int d = 0; d <= 10; ++d) std::cout << " " << totals.deciles[d];
@@ -189,9 +231,10 @@ int main(int argc, char** argv) {
   std::cout << "figures: kill_points=" << totals.kill_points << " lost=" << totals.lost
             << " damaged=" << totals.damaged << " leftovers=" << totals.leftovers
             << " unfinished=" << totals.unfinished << " interrupted_copies=" << totals.interrupted_copies
+            << " other_leftovers=" << totals.other_leftovers
             << " error_messages=" << totals.error_messages
             << " crashes=" << totals.crashes << " hangs=" << totals.hangs << "\n";
-  const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 &&
+  const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 && totals.other_leftovers == 0 &&
                      totals.unfinished == 0 && totals.crashes == 0 && totals.hangs == 0 &&
                      totals.error_messages == 0;
   return sound ? 0 : 1;

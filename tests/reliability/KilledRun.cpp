@@ -127,6 +127,9 @@ KillOutcome RunAndKill(const std::string& program, const std::vector<std::string
       const auto event = testing::ParseJsonObject(line);
       if (!event || event->count("event") == 0 || event->at("event") != "progress") continue;
       const long row = ProgressRow(event->count("text") ? event->at("text") : "");
+      if (row > 0 && outcome.last_row == 0) {
+        outcome.first_row = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+      }
       if (row > 0) outcome.last_row = row;
       if (row >= point.row) {
         SpinFor(point.delay);

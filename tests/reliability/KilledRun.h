@@ -18,6 +18,7 @@ struct KillOutcome {
   long last_row = 0;        // the last row the progress window showed before the end
   int exit_code = -1;       // when not killed
   bool timed_out = false;   // neither killed nor ended within the limit (then killed anyway)
+  std::chrono::microseconds first_row{0};  // from the start to the first row shown (0: none shown)
 };
 
 // Runs `program` with `args` and `env` added to the environment (an empty value removes the

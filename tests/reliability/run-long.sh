@@ -25,8 +25,9 @@ run() {  # name, command...: runs it, keeps its output, echoes its figures line
   grep '^figures:' "$logs/$name.log" | tail -n 1
 }
 
-figure() {  # line, key
-  echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"
+figure() {  # line, key: the value, 0 when the line lacks it
+  value=$(echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p")
+  echo "${value:-0}"
 }
 
 crash=$(run crash "$build/tests/reliability/crash-harness" --program "$build/app/classement-courriers" \
@@ -59,7 +60,7 @@ damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "
 crashes=$(( $(figure "$crash" crashes) + $(figure "$power" crashes) + $(figure "$faults" crashes) + fuzz_failures ))
 hangs=$(figure "$crash" hangs)
 other=$(( $(figure "$crash" leftovers) + $(figure "$power" leftovers) + $(figure "$faults" leftovers) \
-        + $(figure "$crash" unfinished) + $(figure "$power" unfinished) + $(figure "$faults" unfinished) \
+        + $(figure "$crash" other_leftovers) + $(figure "$crash" unfinished) + $(figure "$power" unfinished) + $(figure "$faults" unfinished) \
         + $(figure "$crash" error_messages) + $(figure "$power" error_messages) + $(figure "$faults" wrong_messages) ))
 [ "$lost" -eq 0 ] && [ "$damaged" -eq 0 ] && [ "$crashes" -eq 0 ] && [ "$hangs" -eq 0 ] && [ "$other" -eq 0 ] || status=1
 
