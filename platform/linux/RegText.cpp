@@ -105,6 +105,13 @@ bool ReadHexBytes(std::string_view data, std::string& bytes) {
   return true;
 }
 
+// The ending to give a last line that had none, when a line is added after it. A line that ends in
+// a lone carriage return read with that return in it; it must read the same once it is no longer
+// last, so it takes "\r\n" whatever the file's own ending ("\r" + "\n" would read as one ending).
+std::string EndingForLastLine(const std::string& text, const std::string& file_eol) {
+  return !text.empty() && text.back() == '\r' ? std::string("\r\n") : file_eol;
+}
+
 }  // namespace
 
 RegDocument::RegDocument() {
@@ -258,7 +265,7 @@ void RegDocument::AddKey(std::string_view path) {
   const auto key = SplitKey(path);
   if (FindLastSection(key) != kNpos) return;
   // Separate it from what comes before by one blank line, as regedit does.
-  if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol_;
+  if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = EndingForLastLine(lines_.back().text, eol_);
   if (!lines_.empty() && !Trim(lines_.back().text).empty()) {
     Line blank;
     blank.eol = eol_;
@@ -355,7 +362,7 @@ void RegDocument::Write(std::string_view path, std::string_view name, std::strin
       !Trim(lines_[insert - 1].data).starts_with('"')) {
     insert = section + 1;
   }
-  if (lines_[insert - 1].eol.empty()) lines_[insert - 1].eol = eol_;
+  if (lines_[insert - 1].eol.empty()) lines_[insert - 1].eol = EndingForLastLine(lines_[insert - 1].text, eol_);
   line.eol = eol_;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert), line);
 }

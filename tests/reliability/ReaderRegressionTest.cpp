@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\r\n\"Bin\"=hex:01,\\"},
         RegCase{"ContinuationAtTheEndWithBlanks",
                 "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n\"A\"=\"a\"\n\"Bin\"=hex:01,02,\\  "},
+        // The last line ends in a lone carriage return.
+        RegCase{"LoneReturnAtTheEnd", "REGEDIT4\n@  =\r"},
+        RegCase{"LoneReturnAfterAValue",
+                "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n\"Bin\"=hex:01\r"},
         RegCase{"ContinuationClosed",
                 "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\r\n\"Bin\"=hex:01,\\\r\n  02\r\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
