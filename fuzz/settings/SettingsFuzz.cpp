@@ -4,7 +4,6 @@
 // report, exception or broken round trip is a finding.
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,14 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string edited = SetIniValue(bytes, "Database", "Server", "C:\\Quorvane\\Base\\");
   const auto read_back = FindIniValue(edited, "Database", "Server");
   if (!read_back || *read_back != "C:\\Quorvane\\Base\\") std::abort();
-  // A file that ends in a lone carriage return: once a line follows, that return ends the line
-  // instead of closing the value, which is the one change allowed to another key.
-  auto without_return = [](std::optional<std::string> value) {
-    if (value && !value->empty() && value->back() == '\r') value->pop_back();
-    return value;
-  };
-  if (without_return(FindIniValue(edited, "Troubles", "InitBDESettings")) !=
-      without_return(FindIniValue(bytes, "Troubles", "InitBDESettings"))) {
+  if (FindIniValue(edited, "Troubles", "InitBDESettings") != FindIniValue(bytes, "Troubles", "InitBDESettings")) {
     std::abort();
   }
   return 0;

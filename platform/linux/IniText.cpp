@@ -120,6 +120,18 @@ std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view
   return std::string(value);
 }
 
+namespace {
+
+// The ending to give the file's last line, which had none, when a line is added after it. A line
+// that ends in a lone carriage return read with that return in its value; it must read the same
+// once it is no longer last, so it takes "\r\n" whatever the file's own ending ("\r" + "\n" would
+// read as one ending and take the return out of the value).
+std::string EndingAfterLastLine(const std::string& text, const std::string& file_eol) {
+  return !text.empty() && text.back() == '\r' ? std::string("\r\n") : file_eol;
+}
+
+}  // namespace
+
 std::string SetIniValue(std::string_view bytes, std::string_view section, std::string_view key,
                         std::string_view value) {
   const Body body = Split(bytes);
@@ -134,7 +146,9 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
     // A UTF-16 file cut after half a character: the half gets its other half, so that what is
     // added starts on a character and reads back.
     if (body.encoding == Encoding::kUtf16Le && whole_body.size() % 2 != 0) result.push_back('\0');
-    if (!body.lines.empty() && body.lines.back().end == body.lines.back().content_end) result += encode(eol);
+    if (!body.lines.empty() && body.lines.back().end == body.lines.back().content_end) {
+      result += encode(EndingAfterLastLine(body.lines.back().text, eol));
+    }
     result += encode("[" + std::string(section) + "]" + eol + std::string(key) + "=" + std::string(value) + eol);
     return result;
   }
@@ -155,7 +169,7 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
   const Line& after = body.lines[last];
   result += whole_body.substr(0, after.end);
   if (body.encoding == Encoding::kUtf16Le && after.end % 2 != 0) result.push_back('\0');  // as above
-  if (after.end == after.content_end) result += encode(eol);
+  if (after.end == after.content_end) result += encode(EndingAfterLastLine(after.text, eol));
   result += encode(std::string(key) + "=" + std::string(value) + eol);
   result += whole_body.substr(after.end);
   return result;

@@ -26,6 +26,8 @@ TEST_P(DamagedIniTest, ValueWrittenReadsBack) {
   const IniCase& c = GetParam();
   const std::string edited = SetIniValue(c.bytes, c.section, "Server", "C:\\Base\\");
   EXPECT_EQ(FindIniValue(edited, c.section, "Server"), std::optional<std::string>("C:\\Base\\"));
+  // The value that was last in the file reads as it did.
+  EXPECT_EQ(FindIniValue(edited, "D", "K"), FindIniValue(c.bytes, "D", "K"));
   // What was there is kept byte for byte in front.
   EXPECT_EQ(edited.substr(0, c.bytes.size()), c.bytes);
 }
@@ -36,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         IniCase{"Utf16CutShortNewSection", Bytes("\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0Z"), "Database"},
         IniCase{"Utf16CutShortSameSection", Bytes("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z"), "D"},
+        // The last line ends in a lone carriage return, or two.
+        IniCase{"LoneReturnAtTheEnd", "[D]\nK=v\r", "Database"},
+        IniCase{"TwoReturnsAtTheEnd", "\xEF\xBB\xBF[D]\nK=v\r\r", "Database"},
+        IniCase{"LoneReturnSameSection", "[D]\r\nK=v\r", "D"},
         IniCase{"Utf16Whole", Bytes("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z\0"), "D"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
