@@ -126,6 +126,12 @@ namespace {
 // that ends in a lone carriage return read with that return in its value; it must read the same
 // once it is no longer last, so it takes "\r\n" whatever the file's own ending ("\r" + "\n" would
 // read as one ending and take the return out of the value).
+// Replaces the half UTF-16 character that ends `bytes` by the replacement character it reads as.
+void CompleteHalfCharacter(std::string& bytes) {
+  bytes.pop_back();
+  bytes += "\xFD\xFF";
+}
+
 std::string EndingAfterLastLine(const std::string& text, const std::string& file_eol) {
   return !text.empty() && text.back() == '\r' ? std::string("\r\n") : file_eol;
 }
@@ -143,9 +149,10 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
   const std::size_t header = FindSection(body, section);
   if (header == body.lines.size()) {
     result += whole_body;
-    // A UTF-16 file cut after half a character: the half gets its other half, so that what is
-    // added starts on a character and reads back.
-    if (body.encoding == Encoding::kUtf16Le && whole_body.size() % 2 != 0) result.push_back('\0');
+    // A UTF-16 file cut after half a character: the reader takes that half for a replacement
+    // character (U+FFFD), so the edit writes it as one. What is added then starts on a character
+    // and reads back, and nothing reads otherwise than before.
+    if (body.encoding == Encoding::kUtf16Le && whole_body.size() % 2 != 0) CompleteHalfCharacter(result);
     if (!body.lines.empty() && body.lines.back().end == body.lines.back().content_end) {
       result += encode(EndingAfterLastLine(body.lines.back().text, eol));
     }
@@ -168,7 +175,7 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
   }
   const Line& after = body.lines[last];
   result += whole_body.substr(0, after.end);
-  if (body.encoding == Encoding::kUtf16Le && after.end % 2 != 0) result.push_back('\0');  // as above
+  if (body.encoding == Encoding::kUtf16Le && after.end % 2 != 0) CompleteHalfCharacter(result);  // as above
   if (after.end == after.content_end) result += encode(EndingAfterLastLine(after.text, eol));
   result += encode(std::string(key) + "=" + std::string(value) + eol);
   result += whole_body.substr(after.end);

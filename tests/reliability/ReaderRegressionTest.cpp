@@ -28,8 +28,11 @@ TEST_P(DamagedIniTest, ValueWrittenReadsBack) {
   EXPECT_EQ(FindIniValue(edited, c.section, "Server"), std::optional<std::string>("C:\\Base\\"));
   // The value that was last in the file reads as it did.
   EXPECT_EQ(FindIniValue(edited, "D", "K"), FindIniValue(c.bytes, "D", "K"));
-  // What was there is kept byte for byte in front.
-  EXPECT_EQ(edited.substr(0, c.bytes.size()), c.bytes);
+  // What was there is kept byte for byte in front, but half a UTF-16 character at the end, which
+  // becomes the replacement character it reads as.
+  const bool half = c.bytes.starts_with("\xFF\xFE") && c.bytes.size() % 2 != 0;
+  const std::string kept = half ? c.bytes.substr(0, c.bytes.size() - 1) + "\xFD\xFF" : c.bytes;
+  EXPECT_EQ(edited.substr(0, kept.size()), kept);
 }
 
 // UTF-16 files whose last character lost its second byte.
@@ -42,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"LoneReturnAtTheEnd", "[D]\nK=v\r", "Database"},
         IniCase{"TwoReturnsAtTheEnd", "\xEF\xBB\xBF[D]\nK=v\r\r", "Database"},
         IniCase{"LoneReturnSameSection", "[D]\r\nK=v\r", "D"},
+        // The half character would close the section's name if it were completed.
+        IniCase{"Utf16HalfClosingBracket", Bytes("\xFF\xFE[\0D\0]"), "D"},
         IniCase{"Utf16Whole", Bytes("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z\0"), "D"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
