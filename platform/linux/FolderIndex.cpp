@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -80,6 +81,9 @@ void FolderIndex::CatchUp() {
       if (got < 0 && errno == EINTR) continue;
       return;  // EAGAIN: nothing more queued
     }
+    // A read hands over every queued notice that fits: when room for the longest one was left,
+    // the queue was empty once this read took its share, and a second read would only say so.
+    const bool drained = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer;
     for (ssize_t at = 0; at < got;) {
       inotify_event event{};
       std::memcpy(&event, buffer + at, sizeof event);
@@ -90,6 +94,7 @@ void FolderIndex::CatchUp() {
         for (const auto& [watch, folder] : watches_) inotify_rm_watch(inotify_, watch);
         watches_.clear();
         folders_.clear();
+        subfolders_.clear();
         continue;
       }
       const auto found = watches_.find(event.wd);
@@ -101,10 +106,57 @@ void FolderIndex::CatchUp() {
       }
       if (event.len == 0) continue;
       const std::string entry_name(name);
+      // A folder gone from its place takes every path below it along: which of them went through
+      // it is not worth working out for so rare an event.
+      if ((event.mask & IN_ISDIR) != 0 && (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+        subfolders_.clear();
+      }
       if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) NoteAdded(folder, entry_name);
       if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) NoteRemoved(folder, entry_name);
     }
+    if (drained) return;
   }
+}
+
+std::string FolderIndex::SubfolderKey(const std::string& folder, std::string_view name) {
+  std::string key = FoldName(name);
+  key.reserve(key.size() + folder.size() + 1);
+  key.push_back('\0');  // never part of a native path or a name
+  key += folder;
+  return key;
+}
+
+void FolderIndex::ForgetSubfolder(const std::string& folder, std::string_view name) {
+  if (!subfolders_.empty()) subfolders_.erase(SubfolderKey(folder, name));
+}
+
+const std::string* FolderIndex::KnownSubfolder(const std::string& folder,
+                                               std::string_view name) const {
+  if (subfolders_.empty()) return nullptr;
+  const auto found = subfolders_.find(SubfolderKey(folder, name));
+  return found == subfolders_.end() ? nullptr : &found->second;
+}
+
+void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view name,
+                                    const std::string& native, const struct stat& info) {
+  const auto parent = folders_.find(folder);
+  if (parent == folders_.end() || !parent->second->watched) return;
+  const auto child = folders_.find(native);
+  if (child == folders_.end() || !child->second->watched || child->second->dev != info.st_dev ||
+      child->second->ino != info.st_ino) {
+    return;
+  }
+  subfolders_[SubfolderKey(folder, name)] = native;
+}
+
+bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
+                              std::vector<std::string>& matches) const {
+  matches.clear();
+  const auto found = folders_.find(folder);
+  if (found == folders_.end() || !found->second->watched) return false;
+  const auto [first, last] = found->second->names.equal_range(name);
+  for (auto it = first; it != last; ++it) matches.push_back(*it);
+  return true;
 }
 
 void FolderIndex::Drop(const std::string& folder) {
@@ -115,6 +167,8 @@ void FolderIndex::Drop(const std::string& folder) {
     watches_.erase(found->second->watch);
   }
   folders_.erase(found);
+  // The subfolders proven through this set, and the paths below them, are no longer vouched for.
+  subfolders_.clear();
 }
 
 void FolderIndex::Forget(const std::string& folder) { Drop(folder); }
@@ -250,6 +304,7 @@ void FolderIndex::Record(Folder& entry, const std::string& folder) {
 }
 
 void FolderIndex::NoteAdded(const std::string& folder, const std::string& name) {
+  ForgetSubfolder(folder, name);  // the name may now be ambiguous, or a file
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;
   if (!HasExact(found->second->names, name)) found->second->names.insert(name);
@@ -257,6 +312,7 @@ void FolderIndex::NoteAdded(const std::string& folder, const std::string& name) 
 }
 
 void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name) {
+  ForgetSubfolder(folder, name);
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;
   auto& names = found->second->names;
