@@ -118,23 +118,30 @@ void FolderIndex::CatchUp() {
   }
 }
 
-std::string FolderIndex::SubfolderKey(const std::string& folder, std::string_view name) {
-  std::string key = FoldName(name);
-  key.reserve(key.size() + folder.size() + 1);
-  key.push_back('\0');  // never part of a native path or a name
-  key += folder;
-  return key;
+void FolderIndex::ForgetSubfolder(const Folder* parent, std::string_view name) {
+  if (subfolders_.empty()) return;
+  const auto found = subfolders_.find(SubfolderProbe{parent, name});
+  if (found != subfolders_.end()) subfolders_.erase(found);
 }
 
-void FolderIndex::ForgetSubfolder(const std::string& folder, std::string_view name) {
-  if (!subfolders_.empty()) subfolders_.erase(SubfolderKey(folder, name));
-}
-
-const std::string* FolderIndex::KnownSubfolder(const std::string& folder,
-                                               std::string_view name) const {
-  if (subfolders_.empty()) return nullptr;
-  const auto found = subfolders_.find(SubfolderKey(folder, name));
-  return found == subfolders_.end() ? nullptr : &found->second;
+std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
+                                           const std::vector<std::string>& names,
+                                           std::size_t levels, std::string& folder) const {
+  if (subfolders_.empty() || levels == 0) return 0;
+  const auto root = folders_.find(base);
+  if (root == folders_.end()) return 0;
+  const Folder* parent = root->second.get();
+  const std::string* native = nullptr;
+  std::size_t crossed = 0;
+  while (crossed < levels && crossed < names.size()) {
+    const auto found = subfolders_.find(SubfolderProbe{parent, names[crossed]});
+    if (found == subfolders_.end()) break;
+    native = &found->second.native;
+    parent = found->second.entry;
+    ++crossed;
+  }
+  if (native != nullptr) folder = *native;
+  return crossed;
 }
 
 void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view name,
@@ -146,7 +153,8 @@ void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view 
       child->second->ino != info.st_ino) {
     return;
   }
-  subfolders_[SubfolderKey(folder, name)] = native;
+  subfolders_.insert_or_assign(SubfolderKey{parent->second.get(), std::string(name)},
+                               Subfolder{native, child->second.get()});
 }
 
 bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
@@ -304,17 +312,17 @@ void FolderIndex::Record(Folder& entry, const std::string& folder) {
 }
 
 void FolderIndex::NoteAdded(const std::string& folder, const std::string& name) {
-  ForgetSubfolder(folder, name);  // the name may now be ambiguous, or a file
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;
+  ForgetSubfolder(found->second.get(), name);  // the name may now be ambiguous, or a file
   if (!HasExact(found->second->names, name)) found->second->names.insert(name);
   Record(*found->second, folder);
 }
 
 void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name) {
-  ForgetSubfolder(folder, name);
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;
+  ForgetSubfolder(found->second.get(), name);
   auto& names = found->second->names;
   const auto [first, last] = names.equal_range(name);
   for (auto it = first; it != last; ++it) {

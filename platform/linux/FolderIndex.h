@@ -34,6 +34,7 @@
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,9 +58,11 @@ class FolderIndex {
   // Reads the queued change notices; call once at the start of each public operation.
   void CatchUp();
 
-  // The native path of the subfolder `name` of the native folder `folder`, as a walk proved it
-  // since the last notice about it; nullptr when not remembered (then walk and prove it).
-  const std::string* KnownSubfolder(const std::string& folder, std::string_view name) const;
+  // Crosses the first `levels` of `names` from the native folder `base` through the subfolders
+  // walks proved since the last notice about them; returns how many levels were crossed and leaves
+  // in `folder` the native folder reached (unchanged when none).
+  std::size_t CrossKnownFolders(const std::string& base, const std::vector<std::string>& names,
+                                std::size_t levels, std::string& folder) const;
 
   // Remembers that `name` in `folder` is the one folder `native`, whose set Find has just checked
   // against `info`, a fresh stat of it. Ignored unless both sets are watched and the set is the
@@ -69,7 +72,7 @@ class FolderIndex {
 
   // The matches of `name` in a watched folder's set, trusted without a stat of the folder: true
   // when answered, false when the folder has no watched set (then use Find). Call after CatchUp,
-  // for a folder reached through KnownSubfolder.
+  // for a folder reached through CrossKnownFolders.
   bool FindWatched(const std::string& folder, std::string_view name,
                    std::vector<std::string>& matches) const;
 
@@ -117,12 +120,39 @@ class FolderIndex {
   void Record(Folder& entry, const std::string& folder);
   bool ShouldConfirmAbsence(const Folder& entry) const;
 
-  static std::string SubfolderKey(const std::string& folder, std::string_view name);
-  void ForgetSubfolder(const std::string& folder, std::string_view name);
+  // A subfolder a walk proved: its parent's set and its name, matched without regard to case.
+  // The sets are addressed directly: any set dropped forgets every subfolder, so none dangles.
+  struct SubfolderKey {
+    const Folder* parent;
+    std::string name;
+  };
+  struct SubfolderProbe {
+    const Folder* parent;
+    std::string_view name;
+  };
+  struct Subfolder {
+    std::string native;
+    const Folder* entry;
+  };
+  struct SubfolderHash {
+    using is_transparent = void;
+    std::size_t operator()(const SubfolderKey& key) const { return Of(key.parent, key.name); }
+    std::size_t operator()(const SubfolderProbe& key) const { return Of(key.parent, key.name); }
+    static std::size_t Of(const Folder* parent, std::string_view name) {
+      return std::hash<const Folder*>()(parent) * 31 + FoldHash(name);
+    }
+  };
+  struct SubfolderEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return a.parent == b.parent && FoldEqual(a.name, b.name);
+    }
+  };
+  void ForgetSubfolder(const Folder* parent, std::string_view name);
 
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
-  // SubfolderKey(parent, name) -> native path of the subfolder.
-  std::unordered_map<std::string, std::string> subfolders_;
+  std::unordered_map<SubfolderKey, Subfolder, SubfolderHash, SubfolderEqual> subfolders_;
   std::unordered_map<int, std::string> watches_;
   int inotify_ = -1;
   long listings_ = 0;

@@ -121,7 +121,8 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
   bool folder_known = false;  // folder_info is a fresh stat of `folder`
   // The folder levels earlier walks proved are crossed without a system call; their set, watched,
   // needs no stat either.
-  const std::size_t first = SkipKnownFolders(parsed, folder);
+  const std::size_t first =
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
   bool trusted = first > 0;
   std::string parent;  // the folder holding `folder`, when the previous level proved it
   for (std::size_t level = first; level < parsed.names.size(); ++level) {
@@ -212,17 +213,6 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
   return place;  // not reached: the last level returns
 }
 
-std::size_t LinuxFileSystem::SkipKnownFolders(const ParsedPath& parsed, std::string& folder) const {
-  std::size_t level = 0;
-  while (level + 1 < parsed.names.size()) {
-    const std::string* known = index_.KnownSubfolder(folder, parsed.names[level]);
-    if (known == nullptr) break;
-    folder = *known;
-    ++level;
-  }
-  return level;
-}
-
 bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& parsed,
                                std::size_t level, bool want_folder, const struct stat* known) {
   std::vector<std::string> matches;
@@ -251,14 +241,15 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     return want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   };
   if (parsed.names.empty()) return proves(parsed.base);
-  // 1. The names the folder sets matched last time (a stale guess fails its stat).
+  // 1. The folders earlier walks proved and the names the folder sets matched last time, with no
+  // freshness check: a stale guess fails its stat.
   std::string guess = parsed.base;
-  std::size_t guessed = 0;
-  for (const std::string& name : parsed.names) {
-    const auto match = index_.Guess(guess, name);  // no freshness check: the stat below proves it
+  std::size_t guessed =
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, guess);
+  for (; guessed < parsed.names.size(); ++guessed) {
+    const auto match = index_.Guess(guess, parsed.names[guessed]);
     if (!match) break;
     guess = Join(guess, *match);
-    ++guessed;
   }
   if (guessed == parsed.names.size() && proves(guess)) return true;
   // 2. The path exactly as written, unless the folder holding the name has a set already (then step
@@ -277,7 +268,8 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
   index_.CatchUp();
   std::string folder = parsed.base;
   std::vector<std::string> matches;
-  const std::size_t known = SkipKnownFolders(parsed, folder);
+  const std::size_t known =
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
   if (known > 0 && known + 1 == parsed.names.size() &&
       index_.FindWatched(folder, parsed.names.back(), matches)) {
     bool stale = false;

@@ -73,8 +73,6 @@ class LinuxFileSystem : public FileSystem {
   ParsedPath Parse(const std::string& path) const;
   Place Walk(const std::string& path, bool create_folders, const std::string& context);
   bool Exists(const std::string& path, bool want_folder);
-  // Moves `folder` (parsed.base) down the folder levels earlier walks proved; how many it crossed.
-  std::size_t SkipKnownFolders(const ParsedPath& parsed, std::string& folder) const;
   bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
                 bool want_folder, const struct stat* known);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
