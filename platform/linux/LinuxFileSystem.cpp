@@ -241,6 +241,16 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     return want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   };
   if (parsed.names.empty()) return proves(parsed.base);
+  // 0. A folder a walk proved, whose parent's notices have said nothing of it since, is there: the
+  // run asks this of every letter's patient folder.
+  if (want_folder) {
+    index_.CatchUp();
+    std::string known;
+    if (index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size(), known) ==
+        parsed.names.size()) {
+      return true;
+    }
+  }
   // 1. The folders earlier walks proved and the names the folder sets matched last time, with no
   // freshness check: a stale guess fails its stat.
   std::string guess = parsed.base;
