@@ -316,7 +316,16 @@ void TMain::StopAnimation() {
 // "&Fermer" while the window is still disabled, and a real click would then be swallowed.
 void TMain::ClickClose() { BtFermerClick(); }
 
-void TMain::ProcessMessages() { QCoreApplication::processEvents(); }
+// The run calls this once per letter, tens of thousands of times a second; repainting the progress
+// text each time took a third of the run. Pending events are processed at most once per screen
+// frame: a call within a frame of the last one returns at once, and what it would have shown
+// reaches the screen with the next call or when control returns to the event loop.
+void TMain::ProcessMessages() {
+  constexpr qint64 kFrameMs = 16;
+  if (messages_processed_.isValid() && messages_processed_.elapsed() < kFrameMs) return;
+  QCoreApplication::processEvents();
+  messages_processed_.start();
+}
 
 void TMain::SetStatusText(const std::string& text) { label3_->setText(Q(text)); }
 

@@ -14,6 +14,7 @@
 // error box and never the toolkit.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -117,6 +118,8 @@ class TMain : public QWidget, public RunMainWindow, public DiscoveryWindow {
   std::unique_ptr<db::Table> tsource_;
   OpenDialogSettings open_dialog1_;
   RunProgressWindow* progress_ = nullptr;
+
+  QElapsedTimer messages_processed_;  // since the last ProcessMessages that processed them
 
   std::int32_t current_step_ = 0;
   std::int32_t last_step_ = 0;

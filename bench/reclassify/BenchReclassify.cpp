@@ -2,9 +2,16 @@
 // the least work that could reach the same end (one listing of the letters folder, one folder
 // creation per patient, one rename per letter) over an identical copy.
 //
-//   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] [--profile]
+//   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]
+//                    [--binary PROGRAM | --in-process [--profile]]
 //
-// --profile times each kind of file-system call of the run (the timing adds its own cost).
+// By default the utility itself runs: classement-courriers --headless over a sample practice (its
+// installation, its Paradox database and its letters), answering "click BtExecuter"; the figures
+// are its time from the click to the end message and as a whole, and its peak resident size.
+// --in-process runs the same code inside this program over rows held in memory instead, and
+// --profile then times each kind of file-system call (the timing adds its own cost).
+// --million: 1,000,000 letters of 2 KiB unless --bytes says otherwise (20 KiB letters would take
+// 20 GB, twice over for the in-process mode).
 //
 // Prints both times, their ratio (target: at most 1.5), the cost per letter, the peak resident
 // size, and whether both copies ended identical.
@@ -18,14 +25,13 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "bench/reclassify/BinaryRun.h"
+#include "bench/reclassify/IdealLoop.h"
 #include "bench/reclassify/Practice.h"
 #include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
-#include "reclassify/LetterCandidates.h"
 #include "reclassify/Reclassification.h"
 
 namespace classement::bench {
@@ -155,72 +161,52 @@ long PeakRssKiB() {
   return usage.ru_maxrss;
 }
 
-// The native name a Windows name designates (a final single dot dropped).
-std::string NativeName(const std::string& name) {
-  return name.size() > 1 && name.back() == '.' ? name.substr(0, name.size() - 1) : name;
-}
-
-// The least work: the letters folder listed once, each patient folder made once, one rename per
-// letter found; a letter not in the letters folder is looked for by exact name in its patient
-// folder.
-void IdealLoop(const fs::path& base, const std::vector<LetterRow>& rows) {
-  const fs::path letters = base / "Letters";
-  std::unordered_map<std::string, std::string> listed;  // upper-cased -> name on disk
-  for (const auto& entry : fs::directory_iterator(letters)) {
-    const std::string name = entry.path().filename().string();
-    listed.emplace(AsciiUpperCase(name), name);
-  }
-  std::unordered_set<std::string> made;
-  for (const LetterRow& row : rows) {
-    const fs::path patient = letters / row.patient_id;
-    if (made.insert(row.patient_id).second) ::mkdir(patient.c_str(), 0755);
-    const fs::path target = patient / NativeName(row.file_name);
-    for (const std::string& candidate : LetterCandidates(row.file_name)) {
-      if (candidate.empty()) continue;
-      const std::string native = NativeName(candidate);
-      if (auto it = listed.find(AsciiUpperCase(native)); it != listed.end()) {
-        std::rename((letters / it->second).c_str(), target.c_str());
-        listed.erase(it);
-        break;
-      }
-      struct stat info {};
-      if (::stat((patient / native).c_str(), &info) == 0) {
-        if (native != NativeName(row.file_name)) std::rename((patient / native).c_str(), target.c_str());
-        break;
-      }
-    }
-  }
-}
-
-std::map<std::string, std::uintmax_t> Listing(const fs::path& letters) {
-  std::map<std::string, std::uintmax_t> files;
-  for (const auto& entry : fs::recursive_directory_iterator(letters)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), letters).string()] = entry.file_size();
-    }
-  }
-  return files;
-}
+int InProcess(const PracticeShape& shape, const fs::path& dir, bool keep, bool profile);
 
 int Main(int argc, char** argv) {
   PracticeShape shape;
   fs::path dir = fs::temp_directory_path();
   bool keep = false;
   bool profile = false;
+  bool in_process = false;
+  bool bytes_given = false;
+#ifdef CLASSEMENT_APP_BINARY
+  std::string binary = CLASSEMENT_APP_BINARY;
+#else
+  std::string binary;
+#endif
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--letters" && i + 1 < argc) shape.letters = std::stoul(argv[++i]);
     else if (arg == "--million") shape.letters = 1000000;
-    else if (arg == "--bytes" && i + 1 < argc) shape.letter_bytes = std::stoul(argv[++i]);
+    else if (arg == "--bytes" && i + 1 < argc) shape.letter_bytes = std::stoul(argv[++i]), bytes_given = true;
     else if (arg == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (arg == "--binary" && i + 1 < argc) binary = argv[++i];
     else if (arg == "--keep") keep = true;
     else if (arg == "--profile") profile = true;
+    else if (arg == "--in-process") in_process = true;
     else {
-      std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] [--profile]\n");
+      std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] "
+                           "[--binary PROGRAM | --in-process [--profile]]\n");
       return 2;
     }
   }
+  if (!bytes_given && shape.letters >= 1000000) shape.letter_bytes = 2048;
+  if (in_process) return InProcess(shape, dir, keep, profile);
+  if (binary.empty()) {
+    std::fprintf(stderr, "bench-reclassify: no program to run (built without the windows): use --binary or --in-process\n");
+    return 2;
+  }
+  BinaryRunOptions options;
+  options.binary = binary;
+  options.letters = shape.letters;
+  options.letter_bytes = static_cast<std::uint32_t>(shape.letter_bytes);
+  options.dir = dir;
+  options.keep = keep;
+  return RunBinaryBenchmark(options);
+}
 
+int InProcess(const PracticeShape& shape, const fs::path& dir, bool keep, bool profile) {
   std::string pattern = (dir / "bench-reclassify-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");

@@ -177,22 +177,36 @@ bool FoldEqual(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[j]);
+    if (x < 0x80 && y < 0x80) {  // the common case, without decoding
+      if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+      ++i, ++j;
+      continue;
+    }
     if (FoldCodePoint(NextCodePoint(a, i)) != FoldCodePoint(NextCodePoint(b, j))) return false;
   }
   return i == a.size() && j == b.size();
 }
 
 std::size_t FoldHash(std::string_view name) {
-  // FNV-1a over the folded code points.
+  // FNV-1a over the folded code points, a whole code point a step (the folder sets hash every name
+  // they hold and every name looked up, several per letter), mixed at the end so that the low bits
+  // depend on every character.
   std::uint64_t hash = 1469598103934665603ULL;
   std::size_t pos = 0;
   while (pos < name.size()) {
-    const char32_t c = FoldCodePoint(NextCodePoint(name, pos));
-    for (int shift = 0; shift < 32; shift += 8) {
-      hash ^= (c >> shift) & 0xFF;
-      hash *= 1099511628211ULL;
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    char32_t c;
+    if (byte < 0x80) {
+      ++pos;
+      c = (byte >= 'A' && byte <= 'Z') ? byte + 0x20 : byte;
+    } else {
+      c = FoldCodePoint(NextCodePoint(name, pos));
     }
+    hash = (hash ^ c) * 1099511628211ULL;
   }
+  hash ^= hash >> 29;
   return static_cast<std::size_t>(hash);
 }
 

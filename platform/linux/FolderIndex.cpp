@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -80,6 +81,9 @@ void FolderIndex::CatchUp() {
       if (got < 0 && errno == EINTR) continue;
       return;  // EAGAIN: nothing more queued
     }
+    // A read hands over every queued notice that fits: when room for the longest one was left,
+    // the queue was empty once this read took its share, and a second read would only say so.
+    const bool drained = static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer;
     for (ssize_t at = 0; at < got;) {
       inotify_event event{};
       std::memcpy(&event, buffer + at, sizeof event);
@@ -90,6 +94,7 @@ void FolderIndex::CatchUp() {
         for (const auto& [watch, folder] : watches_) inotify_rm_watch(inotify_, watch);
         watches_.clear();
         folders_.clear();
+        subfolders_.clear();
         continue;
       }
       const auto found = watches_.find(event.wd);
@@ -101,10 +106,65 @@ void FolderIndex::CatchUp() {
       }
       if (event.len == 0) continue;
       const std::string entry_name(name);
+      // A folder gone from its place takes every path below it along: which of them went through
+      // it is not worth working out for so rare an event.
+      if ((event.mask & IN_ISDIR) != 0 && (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+        subfolders_.clear();
+      }
       if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) NoteAdded(folder, entry_name);
       if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) NoteRemoved(folder, entry_name);
     }
+    if (drained) return;
   }
+}
+
+void FolderIndex::ForgetSubfolder(const Folder* parent, std::string_view name) {
+  if (subfolders_.empty()) return;
+  const auto found = subfolders_.find(SubfolderProbe{parent, name});
+  if (found != subfolders_.end()) subfolders_.erase(found);
+}
+
+std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
+                                           const std::vector<std::string>& names,
+                                           std::size_t levels, std::string& folder) const {
+  if (subfolders_.empty() || levels == 0) return 0;
+  const auto root = folders_.find(base);
+  if (root == folders_.end()) return 0;
+  const Folder* parent = root->second.get();
+  const std::string* native = nullptr;
+  std::size_t crossed = 0;
+  while (crossed < levels && crossed < names.size()) {
+    const auto found = subfolders_.find(SubfolderProbe{parent, names[crossed]});
+    if (found == subfolders_.end()) break;
+    native = &found->second.native;
+    parent = found->second.entry;
+    ++crossed;
+  }
+  if (native != nullptr) folder = *native;
+  return crossed;
+}
+
+void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view name,
+                                    const std::string& native, const struct stat& info) {
+  const auto parent = folders_.find(folder);
+  if (parent == folders_.end() || !parent->second->watched) return;
+  const auto child = folders_.find(native);
+  if (child == folders_.end() || !child->second->watched || child->second->dev != info.st_dev ||
+      child->second->ino != info.st_ino) {
+    return;
+  }
+  subfolders_.insert_or_assign(SubfolderKey{parent->second.get(), std::string(name)},
+                               Subfolder{native, child->second.get()});
+}
+
+bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
+                              std::vector<std::string>& matches) const {
+  matches.clear();
+  const auto found = folders_.find(folder);
+  if (found == folders_.end() || !found->second->watched) return false;
+  const auto [first, last] = found->second->names.equal_range(name);
+  for (auto it = first; it != last; ++it) matches.push_back(*it);
+  return true;
 }
 
 void FolderIndex::Drop(const std::string& folder) {
@@ -115,6 +175,8 @@ void FolderIndex::Drop(const std::string& folder) {
     watches_.erase(found->second->watch);
   }
   folders_.erase(found);
+  // The subfolders proven through this set, and the paths below them, are no longer vouched for.
+  subfolders_.clear();
 }
 
 void FolderIndex::Forget(const std::string& folder) { Drop(folder); }
@@ -252,6 +314,7 @@ void FolderIndex::Record(Folder& entry, const std::string& folder) {
 void FolderIndex::NoteAdded(const std::string& folder, const std::string& name) {
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;
+  ForgetSubfolder(found->second.get(), name);  // the name may now be ambiguous, or a file
   if (!HasExact(found->second->names, name)) found->second->names.insert(name);
   Record(*found->second, folder);
 }
@@ -259,6 +322,7 @@ void FolderIndex::NoteAdded(const std::string& folder, const std::string& name) 
 void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name) {
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;
+  ForgetSubfolder(found->second.get(), name);
   auto& names = found->second->names;
   const auto [first, last] = names.equal_range(name);
   for (auto it = first; it != last; ++it) {

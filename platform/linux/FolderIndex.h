@@ -20,12 +20,21 @@
 //     the name as written exists after all, or when the last listing is more than a second old.
 // A name the set holds is always confirmed by the caller with a stat of its exact native name, so a
 // stale set can never make a missing file look present.
+//
+// Walking "C:\Base\Letters\12\" level by level costs a stat per level on every call, a large part
+// of each letter's cost. So the subfolders a walk proved (one entry of that name, a folder) are
+// remembered, keyed by their watched parent and the folded name, and a later walk reaches the
+// folder without a system call. Only watched folders qualify: the kernel tells of every change to
+// them. A notice about the name, or about any folder removed or moved away, our own change to the
+// name, a dropped set or a lost queue forgets the entries it could affect (a removed folder forgets
+// them all: the paths below it are gone). In time-stamp mode nothing is remembered.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +57,24 @@ class FolderIndex {
 
   // Reads the queued change notices; call once at the start of each public operation.
   void CatchUp();
+
+  // Crosses the first `levels` of `names` from the native folder `base` through the subfolders
+  // walks proved since the last notice about them; returns how many levels were crossed and leaves
+  // in `folder` the native folder reached (unchanged when none).
+  std::size_t CrossKnownFolders(const std::string& base, const std::vector<std::string>& names,
+                                std::size_t levels, std::string& folder) const;
+
+  // Remembers that `name` in `folder` is the one folder `native`, whose set Find has just checked
+  // against `info`, a fresh stat of it. Ignored unless both sets are watched and the set is the
+  // one of that folder (not of an older folder once at the same path).
+  void RememberSubfolder(const std::string& folder, std::string_view name, const std::string& native,
+                         const struct stat& info);
+
+  // The matches of `name` in a watched folder's set, trusted without a stat of the folder: true
+  // when answered, false when the folder has no watched set (then use Find). Call after CatchUp,
+  // for a folder reached through CrossKnownFolders.
+  bool FindWatched(const std::string& folder, std::string_view name,
+                   std::vector<std::string>& matches) const;
 
   // Every entry name of the native folder `folder` that matches `name` without regard to case, in
   // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read
@@ -93,7 +120,39 @@ class FolderIndex {
   void Record(Folder& entry, const std::string& folder);
   bool ShouldConfirmAbsence(const Folder& entry) const;
 
+  // A subfolder a walk proved: its parent's set and its name, matched without regard to case.
+  // The sets are addressed directly: any set dropped forgets every subfolder, so none dangles.
+  struct SubfolderKey {
+    const Folder* parent;
+    std::string name;
+  };
+  struct SubfolderProbe {
+    const Folder* parent;
+    std::string_view name;
+  };
+  struct Subfolder {
+    std::string native;
+    const Folder* entry;
+  };
+  struct SubfolderHash {
+    using is_transparent = void;
+    std::size_t operator()(const SubfolderKey& key) const { return Of(key.parent, key.name); }
+    std::size_t operator()(const SubfolderProbe& key) const { return Of(key.parent, key.name); }
+    static std::size_t Of(const Folder* parent, std::string_view name) {
+      return std::hash<const Folder*>()(parent) * 31 + FoldHash(name);
+    }
+  };
+  struct SubfolderEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return a.parent == b.parent && FoldEqual(a.name, b.name);
+    }
+  };
+  void ForgetSubfolder(const Folder* parent, std::string_view name);
+
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
+  std::unordered_map<SubfolderKey, Subfolder, SubfolderHash, SubfolderEqual> subfolders_;
   std::unordered_map<int, std::string> watches_;
   int inotify_ = -1;
   long listings_ = 0;

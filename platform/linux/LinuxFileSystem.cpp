@@ -122,17 +122,29 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
   std::vector<std::string> matches;
   struct stat folder_info {};
   bool folder_known = false;  // folder_info is a fresh stat of `folder`
-  for (std::size_t level = 0; level < parsed.names.size(); ++level) {
+  // The folder levels earlier walks proved are crossed without a system call; their set, watched,
+  // needs no stat either.
+  const std::size_t first =
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
+  bool trusted = first > 0;
+  std::string parent;  // the folder holding `folder`, when the previous level proved it
+  for (std::size_t level = first; level < parsed.names.size(); ++level) {
     const std::string& wanted = parsed.names[level];
     const bool last = level + 1 == parsed.names.size();
     bool settled = false;
     // A name the set holds may have gone since: then the set is renewed and the level done again.
     for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
-      if (const int error = index_.Find(folder, wanted, matches, folder_known ? &folder_info : nullptr);
-          error != 0) {
-        place.status = StatusFromErrno(error, context);
-        return place;
+      if (!trusted || !index_.FindWatched(folder, wanted, matches)) {
+        if (const int error = index_.Find(folder, wanted, matches, folder_known ? &folder_info : nullptr);
+            error != 0) {
+          place.status = StatusFromErrno(error, context);
+          return place;
+        }
+        if (folder_known && level > 0) {
+          index_.RememberSubfolder(parent, parsed.names[level - 1], folder, folder_info);
+        }
       }
+      trusted = false;
       if (matches.size() > 1) {
         place.status = Fail(ErrorCode::kAmbiguous, context, kAmbiguousText);
         return place;
@@ -191,6 +203,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
                             context, kFileWhereFolderText);
         return place;
       }
+      parent = std::move(folder);
       folder = candidate;
       folder_info = info;
       folder_known = true;
@@ -232,14 +245,25 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     return want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   };
   if (parsed.names.empty()) return proves(parsed.base);
-  // 1. The names the folder sets matched last time (a stale guess fails its stat).
+  // 0. A folder a walk proved, whose parent's notices have said nothing of it since, is there: the
+  // run asks this of every letter's patient folder.
+  if (want_folder) {
+    index_.CatchUp();
+    std::string known;
+    if (index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size(), known) ==
+        parsed.names.size()) {
+      return true;
+    }
+  }
+  // 1. The folders earlier walks proved and the names the folder sets matched last time, with no
+  // freshness check: a stale guess fails its stat.
   std::string guess = parsed.base;
-  std::size_t guessed = 0;
-  for (const std::string& name : parsed.names) {
-    const auto match = index_.Guess(guess, name);  // no freshness check: the stat below proves it
+  std::size_t guessed =
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, guess);
+  for (; guessed < parsed.names.size(); ++guessed) {
+    const auto match = index_.Guess(guess, parsed.names[guessed]);
     if (!match) break;
     guess = Join(guess, *match);
-    ++guessed;
   }
   if (guessed == parsed.names.size() && proves(guess)) return true;
   // 2. The path exactly as written, unless the folder holding the name has a set already (then step
@@ -251,9 +275,29 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     for (const std::string& name : parsed.names) exact = Join(exact, name);
     if (exact != guess && proves(exact)) return true;
   }
-  // 3. Every level, with the sets brought up to date; an ambiguous level tries each entry. (The
-  // change notices are read only now: a stat that proves presence needs none of them.)
+  // 3. With the sets brought up to date (the change notices are read only now: a stat that proves
+  // presence needs none of them), the folder levels earlier walks proved and the watched set of
+  // the last folder answer without a system call when the name is absent, with one stat per match
+  // otherwise.
   index_.CatchUp();
+  std::string folder = parsed.base;
+  std::vector<std::string> matches;
+  const std::size_t known =
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
+  if (known > 0 && known + 1 == parsed.names.size() &&
+      index_.FindWatched(folder, parsed.names.back(), matches)) {
+    bool stale = false;
+    for (const std::string& match : matches) {
+      struct stat info {};
+      if (stat(Join(folder, match).c_str(), &info) != 0) {
+        stale = true;  // gone since its notice was read: let the full walk settle it
+        continue;
+      }
+      if (want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) return true;
+    }
+    if (!stale) return false;
+  }
+  // 4. Every level, each set checked; an ambiguous level tries each entry.
   return AnyMatch(parsed.base, parsed, 0, want_folder, nullptr);
 }
 

@@ -1,10 +1,12 @@
 // The FileSystem of FileSystem.h on Linux: Windows paths mapped into the prefix (see Platform.h and
 // PathParser.h), every name matched without regard to case through the FolderIndex.
 //
-// Existence questions take the cheapest proof first: a stat of the path exactly as written, then
-// of the path the folder sets last matched; only when neither proves presence are the folders
-// walked one by one with their sets brought up to date. An absent exact-case name never proves
-// absence. Operations always walk the folders, so that an ambiguity at any level is reported.
+// Existence questions take the cheapest proof first: for a folder, a walk that proved it earlier
+// with no change notice about it since (see FolderIndex); a stat of the path the folder sets last
+// matched, or of the path exactly as written; only when none proves presence are the folders walked
+// one by one with their sets brought up to date. An absent exact-case name never proves absence.
+// Operations walk every folder level not proven since the last notice about it, so that an
+// ambiguity at any level is reported.
 //
 // Files appear whole or not at all: a copy is written under a temporary name in the target folder
 // ("~classement-XXXXXX.tmp"), synced, then renamed over the target. The temporary file is locked

@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 255;
 
 bool IsDeviceName(std::string_view name) {
-  const std::string stem = AsciiUpperCase(name.substr(0, name.find('.')));
+  const std::string_view written = name.substr(0, name.find('.'));
+  if (written.size() != 3 && written.size() != 4) return false;  // spares the copy below for most
+  const std::string stem = AsciiUpperCase(written);
   static constexpr std::array kDevices{"CON", "PRN", "AUX", "NUL"};
   for (const char* device : kDevices) {
     if (stem == device) return true;

@@ -1,0 +1,186 @@
+#include "bench/reclassify/BinaryRun.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "bench/reclassify/IdealLoop.h"
+#include "platform/Platform.h"
+#include "tools/sample-practice/Practice.h"
+
+namespace classement::bench {
+namespace fs = std::filesystem;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+constexpr char kDoneText[] = "La modification des courriers est termin";
+
+struct ProgramRun {
+  int exit_status = -1;        // the exit code, or -1 when killed by a signal
+  double whole_seconds = 0;    // from the start of the process to its end
+  double run_seconds = 0;      // from the click on "Exécuter" to the end message
+  bool ended_normally = false; // the end message was shown
+  int error_messages = 0;
+  long peak_rss_kib = 0;
+  std::string first_error;
+};
+
+// Runs the program headless on the prefix, answering "click BtExecuter" at its first idle point,
+// and times it from its transcript as the lines arrive (each line is flushed when written).
+ProgramRun RunProgram(const std::string& binary, const fs::path& prefix, const fs::path& answers) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const Clock::time_point start = Clock::now();
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    setenv("CLASSEMENT_PREFIX", prefix.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    execl(binary.c_str(), binary.c_str(), "--headless", "--answers", answers.c_str(),
+          static_cast<char*>(nullptr));
+    std::perror(binary.c_str());
+    _exit(127);
+  }
+  close(out[1]);
+  ProgramRun result;
+  FILE* transcript = fdopen(out[0], "r");
+  char* line = nullptr;
+  size_t capacity = 0;
+  Clock::time_point clicked = start;
+  Clock::time_point done = start;
+  bool idle_seen = false;
+  while (getline(&line, &capacity, transcript) > 0) {
+    const std::string text(line);
+    const Clock::time_point now = Clock::now();
+    if (!idle_seen && text.find("\"event\":\"idle\"") != std::string::npos) {
+      idle_seen = true;  // the answer is read and the click made right after this line
+      clicked = now;
+    }
+    if (text.find("\"kind\":\"error\"") != std::string::npos) {
+      if (result.error_messages++ == 0) result.first_error = text;
+    }
+    if (text.find(kDoneText) != std::string::npos) {
+      result.ended_normally = true;
+      done = now;
+    }
+  }
+  free(line);
+  fclose(transcript);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.whole_seconds = Seconds(Clock::now() - start);
+  result.run_seconds = Seconds(done - clicked);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.peak_rss_kib = usage.ru_maxrss;
+  return result;
+}
+
+// Deletes a tree in a process of its own: removing a million files takes minutes, and nothing
+// waits for it.
+void RemoveInBackground(const fs::path& root) {
+  const fs::path doomed = root.string() + ".removing";
+  std::error_code error;
+  fs::rename(root, doomed, error);
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    if (fork() == 0) {
+      execl("/bin/rm", "rm", "-rf", (error ? root : doomed).c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(0);
+  }
+  if (child > 0) waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
+int RunBinaryBenchmark(const BinaryRunOptions& options) {
+  std::string pattern = (options.dir / "bench-reclassify-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + options.dir.string());
+  const fs::path root = pattern;
+  const fs::path prefix = root / "prefix";
+  const fs::path ideal_base = root / "ideal";
+
+  practice::PracticeOptions shape;
+  shape.letters = static_cast<int>(options.letters);
+  shape.patients = std::max(1, shape.letters / 10);
+  shape.letter_size = options.letter_bytes;
+  shape.block_size_kib = 32;
+
+  Clock::time_point start = Clock::now();
+  fs::create_directories(prefix / "drive_c");  // the file system never creates a drive
+  std::vector<practice::Letter> letters;
+  fs::path native_base;
+  {
+    auto files = NewFileSystem(prefix.string());
+    auto registry = NewRegistry(prefix.string());
+    letters = practice::BuildPractice(*files, *registry, shape);
+    const auto native = files->NativePathOfFolder(shape.database_folder);
+    if (!native) throw std::runtime_error("database folder not found after writing it");
+    native_base = *native;
+  }
+  std::size_t in_letters = 0, in_patient = 0, missing = 0, derived = 0;
+  std::vector<LetterRow> rows;
+  rows.reserve(letters.size());
+  for (const practice::Letter& letter : letters) {
+    rows.push_back({std::to_string(letter.letters_id), letter.patient_id, letter.file_name});
+    if (letter.placement == practice::Placement::kLettersFolder) ++in_letters;
+    if (letter.placement == practice::Placement::kPatientFolder) ++in_patient;
+    if (letter.placement == practice::Placement::kMissing) ++missing;
+    if (letter.placement != practice::Placement::kMissing && letter.name_on_disk != letter.file_name) ++derived;
+  }
+  letters = {};
+  // The copy for the ideal loop: hard links, so that the letters' data is not written twice (a
+  // rename moves a name; the other tree keeps its own).
+  fs::create_directories(ideal_base);
+  fs::copy(native_base / "Letters", ideal_base / "Letters",
+           fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  sync();  // nothing written before either run lands on the disk during it
+  std::printf("practice: %zu letters of %u bytes for %d patients: %zu in the letters folder, %zu in "
+              "their patient folder, %zu missing; %zu under a derived name\n",
+              rows.size(), options.letter_bytes, shape.patients, in_letters, in_patient, missing, derived);
+  std::printf("laid out in %.1f s under %s\n", Seconds(Clock::now() - start), root.c_str());
+  std::fflush(stdout);
+
+  const fs::path answers = root / "answers.txt";
+  std::ofstream(answers) << "click BtExecuter\n";
+  const ProgramRun run = RunProgram(options.binary, prefix, answers);
+
+  start = Clock::now();
+  IdealLoop(ideal_base, rows);
+  const double ideal_seconds = Seconds(Clock::now() - start);
+
+  const bool identical = Listing(native_base / "Letters") == Listing(ideal_base / "Letters");
+  const double n = static_cast<double>(rows.size());
+  std::printf("program: %8.3f s whole (start, database, run, exit), exit status %d, %d error messages\n",
+              run.whole_seconds, run.exit_status, run.error_messages);
+  std::printf("run:     %8.3f s  %7.2f us/letter  (from the click on Exécuter to the end message)\n",
+              run.run_seconds, run.run_seconds * 1e6 / n);
+  std::printf("ideal:   %8.3f s  %7.2f us/letter\n", ideal_seconds, ideal_seconds * 1e6 / n);
+  std::printf("ratio run/ideal: %.2f, whole program/ideal: %.2f (target <= 1.5)\n",
+              run.run_seconds / ideal_seconds, run.whole_seconds / ideal_seconds);
+  std::printf("peak RSS of the program: %ld KiB (%.1f MB; target < 256 MB at 1,000,000 letters)\n",
+              run.peak_rss_kib, static_cast<double>(run.peak_rss_kib) / 1024.0);
+  std::printf("end states identical: %s\n", identical ? "yes" : "NO");
+  if (!run.ended_normally) std::printf("the run did not reach its end message\n");
+  if (!run.first_error.empty()) std::printf("first error: %s", run.first_error.c_str());
+  std::fflush(stdout);
+
+  if (!options.keep) RemoveInBackground(root);
+  return run.exit_status == 0 && run.ended_normally && run.error_messages == 0 && identical ? 0 : 1;
+}
+
+}  // namespace classement::bench

@@ -1,0 +1,181 @@
+// The folders a walk proved are crossed later without looking again: whatever another program does
+// to a folder of the path between two calls, no operation may go to the wrong place.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/LinuxFileSystem.h"
+#include "tests/platform/TempPrefix.h"
+
+namespace classement {
+namespace {
+
+using platform_linux::LinuxFileSystem;
+namespace fs = std::filesystem;
+
+constexpr char kLetters[] = "drive_c/Base/Letters";
+
+struct ChangeCase {
+  const char* what;
+  // What the other program does, with the prefix's native root.
+  std::function<void(const std::string& root)> change;
+  ErrorCode expected;      // of the move of Letters\b.doc into Letters\Dupont\b.doc
+  const char* lands_in;    // where b.doc lies afterwards (relative to the prefix)
+  bool folder_exists;      // FolderExists(C:\Base\Letters\Dupont) afterwards
+};
+
+void Rename(const std::string& root, const std::string& from, const std::string& to) {
+  ASSERT_EQ(rename((root + "/" + from).c_str(), (root + "/" + to).c_str()), 0) << from;
+}
+void MakeFolder(const std::string& root, const std::string& relative) {
+  fs::create_directories(root + "/" + relative);
+}
+void WriteFile(const std::string& root, const std::string& relative, const std::string& content) {
+  fs::create_directories(fs::path(root + "/" + relative).parent_path());
+  std::ofstream(root + "/" + relative, std::ios::binary) << content;
+}
+
+class KnownFolders : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    prefix_.Write(std::string(kLetters) + "/a.doc", "letter a");
+    prefix_.Write(std::string(kLetters) + "/b.doc", "letter b");
+    prefix_.MakeFolder(std::string(kLetters) + "/Dupont");
+    fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), GetParam());
+    // Every level walked and proven once, as the run does for each letter.
+    ASSERT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont)"));
+    ASSERT_TRUE(fs_->MoveFile(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\Dupont\a.doc)").ok());
+    ASSERT_TRUE(fs_->FileExists(R"(C:\Base\Letters\Dupont\a.doc)"));
+    ASSERT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\b.doc)"));
+  }
+
+  testing::TempPrefix prefix_;
+  std::unique_ptr<LinuxFileSystem> fs_;
+};
+
+TEST_P(KnownFolders, AFolderChangedByAnotherProgramIsNeverCrossedAsItWas) {
+  const std::vector<ChangeCase> cases = {
+      {"nothing changed", [](const std::string&) {}, ErrorCode::kOk,
+       "drive_c/Base/Letters/Dupont/b.doc", true},
+      {"patient folder renamed away, a new empty one made",
+       [](const std::string& root) {
+         Rename(root, "drive_c/Base/Letters/Dupont", "drive_c/Base/Letters/Dupont-old");
+         MakeFolder(root, "drive_c/Base/Letters/Dupont");
+       },
+       ErrorCode::kOk, "drive_c/Base/Letters/Dupont/b.doc", true},
+      {"patient folder renamed away, a new one made in another case",
+       [](const std::string& root) {
+         Rename(root, "drive_c/Base/Letters/Dupont", "drive_c/Base/Letters/Dupont-old");
+         MakeFolder(root, "drive_c/Base/Letters/DUPONT");
+       },
+       ErrorCode::kOk, "drive_c/Base/Letters/DUPONT/b.doc", true},
+      {"patient folder renamed away, none in its place",
+       [](const std::string& root) {
+         Rename(root, "drive_c/Base/Letters/Dupont", "drive_c/Base/Letters/Dupont-old");
+       },
+       ErrorCode::kNotFound, "drive_c/Base/Letters/b.doc", false},
+      {"patient folder removed and a file put under its name",
+       [](const std::string& root) {
+         fs::remove_all(root + "/drive_c/Base/Letters/Dupont");
+         WriteFile(root, "drive_c/Base/Letters/dupont", "not a folder");
+       },
+       ErrorCode::kNotFound, "drive_c/Base/Letters/b.doc", false},
+      {"a second patient folder in another case makes the name ambiguous",
+       [](const std::string& root) { MakeFolder(root, "drive_c/Base/Letters/dupont"); },
+       ErrorCode::kAmbiguous, "drive_c/Base/Letters/b.doc", true},
+      {"letters folder swapped for another tree",
+       [](const std::string& root) {
+         Rename(root, "drive_c/Base/Letters", "drive_c/Base/Letters-old");
+         MakeFolder(root, "drive_c/Base/letters/dupont");
+         WriteFile(root, "drive_c/Base/letters/B.DOC", "other b");
+       },
+       ErrorCode::kOk, "drive_c/Base/letters/dupont/b.doc", true},
+      {"an upper folder renamed away and rebuilt",
+       [](const std::string& root) {
+         Rename(root, "drive_c/Base", "drive_c/Base-old");
+         MakeFolder(root, "drive_c/BASE/Letters/Dupont");
+         WriteFile(root, "drive_c/BASE/Letters/b.doc", "other b");
+       },
+       ErrorCode::kOk, "drive_c/BASE/Letters/Dupont/b.doc", true},
+      {"an upper folder renamed away, nothing in its place",
+       [](const std::string& root) { Rename(root, "drive_c/Base", "drive_c/Base-old"); },
+       ErrorCode::kNotFound, "drive_c/Base-old/Letters/b.doc", false},
+      {"patient folder replaced by a link to a folder elsewhere",
+       [](const std::string& root) {
+         Rename(root, "drive_c/Base/Letters/Dupont", "drive_c/Base/Dupont-moved");
+         ASSERT_EQ(symlink((root + "/drive_c/Base/Dupont-moved").c_str(),
+                           (root + "/drive_c/Base/Letters/Dupont").c_str()),
+                   0);
+       },
+       ErrorCode::kOk, "drive_c/Base/Dupont-moved/b.doc", true},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempPrefix prefix;
+    const std::string letters = std::string(kLetters);
+    prefix.Write(letters + "/a.doc", "letter a");
+    prefix.Write(letters + "/b.doc", "letter b");
+    prefix.MakeFolder(letters + "/Dupont");
+    LinuxFileSystem files(prefix.root(), GetParam());
+    ASSERT_TRUE(files.FolderExists(R"(C:\Base\Letters\Dupont)"));
+    ASSERT_TRUE(files.MoveFile(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\Dupont\a.doc)").ok());
+    ASSERT_FALSE(files.FileExists(R"(C:\Base\Letters\Dupont\b.doc)"));
+
+    c.change(prefix.root());
+
+    EXPECT_EQ(files.FolderExists(R"(C:\Base\Letters\Dupont)"), c.folder_exists);
+    const Status moved = files.MoveFile(R"(C:\Base\Letters\b.doc)", R"(C:\Base\Letters\Dupont\b.doc)");
+    EXPECT_EQ(moved.code(), c.expected) << moved.description();
+    EXPECT_TRUE(prefix.Exists(c.lands_in)) << c.lands_in;
+    // Nothing went into the folder that was there before the change.
+    if (prefix.Exists("drive_c/Base/Letters/Dupont-old")) {
+      EXPECT_FALSE(prefix.Exists("drive_c/Base/Letters/Dupont-old/b.doc"));
+    }
+    if (prefix.Exists("drive_c/Base/Letters-old")) {
+      EXPECT_FALSE(prefix.Exists("drive_c/Base/Letters-old/Dupont/b.doc"));
+      EXPECT_TRUE(prefix.Exists("drive_c/Base/Letters-old/b.doc"));
+    }
+    if (prefix.Exists("drive_c/Base-old")) {
+      EXPECT_FALSE(prefix.Exists("drive_c/Base-old/Letters/Dupont/b.doc"));
+    }
+    // And the answers after the operation agree with the disk as it now is.
+    EXPECT_EQ(files.FileExists(R"(C:\Base\Letters\Dupont\b.doc)"), c.expected == ErrorCode::kOk);
+  }
+}
+
+// The same holds for changes made between two questions, with no operation in between: the answer
+// follows the disk at once, in both directions.
+TEST_P(KnownFolders, ExistenceAnswersFollowFoldersChangedByOthers) {
+  const std::string root = prefix_.root();
+  Rename(root, "drive_c/Base/Letters/Dupont", "drive_c/Base/Letters/Martin");
+  EXPECT_FALSE(fs_->FolderExists(R"(C:\Base\Letters\Dupont)"));
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\a.doc)"));
+  EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\MARTIN\a.doc)"));
+
+  MakeFolder(root, "drive_c/Base/Letters/dupont");
+  WriteFile(root, "drive_c/Base/Letters/dupont/c.doc", "c");
+  EXPECT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont)"));
+  EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\Dupont\C.DOC)"));
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\a.doc)"));
+  EXPECT_EQ(fs_->NativePathOfFile(R"(C:\Base\Letters\DUPONT\c.doc)"),
+            prefix_.Native("drive_c/Base/Letters/dupont/c.doc"));
+
+  // A file appears in the proven folder: it is seen although the folder was not walked again.
+  WriteFile(root, "drive_c/Base/Letters/dupont/d.doc", "d");
+  EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\Dupont\D.DOC)"));
+  ASSERT_EQ(unlink(prefix_.Native("drive_c/Base/Letters/dupont/d.doc").c_str()), 0);
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\D.DOC)"));
+  EXPECT_EQ(fs_->DeleteFile(R"(C:\Base\Letters\Dupont\D.DOC)").code(), ErrorCode::kNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, KnownFolders, ::testing::Bool());
+
+}  // namespace
+}  // namespace classement
