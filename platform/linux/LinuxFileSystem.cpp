@@ -388,13 +388,15 @@ Status LinuxFileSystem::FixCase(const Place& target, const std::string& context)
   return Status::Ok();
 }
 
-Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to) {
+// What a copy and a move check before they act: the source is a file, the target a name that a
+// file may take and not the source itself. Clears the target folder of crash leftovers.
+Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::string& to,
+                                        const std::string& context, Place& source, Place& target) {
   index_.CatchUp();
-  const std::string context = "copie de " + from + " vers " + to;
-  const Place source = Walk(from, false, context);
+  source = Walk(from, false, context);
   if (!source.status.ok()) return source.status;
   if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
-  const Place target = Walk(to, false, context);
+  target = Walk(to, false, context);
   if (!target.status.ok()) return target.status;
   if (target.folder.empty() || Parse(to).trailing_separator) {
     return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
@@ -406,29 +408,22 @@ Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to)
     }
   }
   SweepLeftovers(target.folder);
+  return Status::Ok();
+}
+
+Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  const std::string context = "copie de " + from + " vers " + to;
+  Place source, target;
+  if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
   if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
   (void)FixCase(target, context);  // the copy is complete under the name either way
   return Status::Ok();
 }
 
 Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to) {
-  index_.CatchUp();
   const std::string context = "déplacement de " + from + " vers " + to;
-  const Place source = Walk(from, false, context);
-  if (!source.status.ok()) return source.status;
-  if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
-  const Place target = Walk(to, false, context);
-  if (!target.status.ok()) return target.status;
-  if (target.folder.empty() || Parse(to).trailing_separator) {
-    return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
-  }
-  if (target.exists) {
-    if (S_ISDIR(target.info.st_mode)) return Fail(ErrorCode::kAlreadyExists, context, kFolderTakenText);
-    if (target.info.st_dev == source.info.st_dev && target.info.st_ino == source.info.st_ino) {
-      return Fail(ErrorCode::kAlreadyExists, context, kSameFileText);
-    }
-  }
-  SweepLeftovers(target.folder);
+  Place source, target;
+  if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
   if (!moves_by_copy_ && rename(source.native.c_str(), target.native.c_str()) == 0) {
     if (steps_ != nullptr) steps_->Renamed(source.native, target.native);
     index_.NoteRemoved(source.folder, source.name);

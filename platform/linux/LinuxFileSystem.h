@@ -88,6 +88,8 @@ class LinuxFileSystem : public FileSystem {
   bool Exists(const std::string& path, bool want_folder);
   bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
                 bool want_folder, const struct stat* known);
+  Status PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
+                         Place& source, Place& target);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
   Status FixCase(const Place& target, const std::string& context);
   // Removes the leftovers of interrupted copies in a native folder, once per folder and object.
