@@ -26,6 +26,12 @@ std::unique_ptr<Registry> NewRegistry(const std::string& prefix);
 // not exist yet; its folder must when it is written).
 std::unique_ptr<SettingsFile> OpenSettingsFileAt(const std::string& native_path);
 
+// Replaces (or creates) a file by its native path so that readers see the old or the new content,
+// never a mixture: a locked temporary file in the same folder, synced, renamed into place, the
+// folder synced; leftovers of writers that died are removed first. 0, or the errno value of the
+// step that failed (nothing is left behind then).
+int ReplaceFileAtomically(const std::string& native_path, const std::string& bytes);
+
 // The folder of the running executable as a Windows path ending in "\": "X:\...\" when the
 // executable lies under <prefix>/drive_x/ (or under the folder that drive_x links to), otherwise "C:\Program Files\Classement\" (the place a
 // Windows installation would have it; that folder may not exist and the caller may create it).

@@ -32,7 +32,8 @@ class ConfigFile {
   std::string path_;
 };
 
-// Writes `text` to `native_path` atomically (temporary file, fsync, rename, fsync of the folder).
+// Writes `text` to `native_path` atomically (a locked temporary file, fsync, rename, fsync of the
+// folder; leftovers of a writer that died are removed).
 // Throws EDatabaseError naming `shown_path` on failure.
 void WriteFileAtomically(const std::string& native_path, const std::string& text, const std::string& shown_path);
 

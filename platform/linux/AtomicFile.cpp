@@ -1,4 +1,5 @@
 #include "platform/linux/AtomicFile.h"
+#include "platform/Platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -112,3 +113,11 @@ int ReplaceFileAtomically(const std::string& native_path, const std::string& byt
 }
 
 }  // namespace classement::platform_linux
+
+namespace classement {
+
+int ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
+  return platform_linux::ReplaceFileAtomically(native_path, bytes);
+}
+
+}  // namespace classement
