@@ -13,8 +13,7 @@
 #include <thread>
 
 #include "tests/support/JsonLines.h"
-
-extern char** environ;
+#include "tests/support/Process.h"
 
 namespace classement::reliability {
 
@@ -45,26 +44,7 @@ void SpinFor(std::chrono::microseconds delay) {
 KillOutcome RunAndKill(const std::string& program, const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, const std::string& input,
                        const KillPoint& point, std::chrono::milliseconds limit) {
-  std::map<std::string, std::string> merged;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const auto eq = entry.find('=');
-    if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [name, value] : env) {
-    if (value.empty()) merged.erase(name);
-    else merged[name] = value;
-  }
-  std::vector<std::string> env_texts;
-  for (const auto& [name, value] : merged) env_texts.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& text : env_texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_texts{program};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& text : argv_texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  const testing::SpawnLists lists(program, args, env);
 
   int in_pipe[2], out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -76,7 +56,7 @@ KillOutcome RunAndKill(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, lists.Argv(), lists.Envp());
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);

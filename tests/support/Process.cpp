@@ -23,16 +23,8 @@ void CloseFd(int& fd) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env, const std::string& input,
-                         std::chrono::milliseconds limit) {
-  int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
-      pipe2(err_pipe, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  }
-
-  // Everything the child needs is prepared before fork: only async-signal-safe calls after it.
+SpawnLists::SpawnLists(const std::string& program, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
@@ -43,16 +35,25 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (value.empty()) merged.erase(name);
     else merged[name] = value;
   }
-  std::vector<std::string> env_texts;
-  for (const auto& [name, value] : merged) env_texts.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& text : env_texts) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_texts{program};
-  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& text : argv_texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
+  for (const auto& [name, value] : merged) env_texts_.push_back(name + "=" + value);
+  for (auto& text : env_texts_) envp_.push_back(text.data());
+  envp_.push_back(nullptr);
+  argv_texts_.push_back(program);
+  argv_texts_.insert(argv_texts_.end(), args.begin(), args.end());
+  for (auto& text : argv_texts_) argv_.push_back(text.data());
+  argv_.push_back(nullptr);
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& input,
+                         std::chrono::milliseconds limit) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+
+  const SpawnLists lists(program, args, env);
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -60,7 +61,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(program.c_str(), lists.Argv(), lists.Envp());
     _exit(127);
   }
   close(in_pipe[0]);
