@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Fakes.h"
-#include "ScratchPrefix.h"
+#include "tests/support/TempPrefix.h"
 #include "TableFileCases.h"
 #include "connection/ConnectionProfile.h"
 #include "connection/ProfileFiles.h"
@@ -24,7 +24,7 @@ constexpr char kProgram[] = "C:\\Quorvane\\";
 constexpr char kDatabase[] = "D:\\Base\\";
 
 struct RealWorkstation {
-  testing::ScratchPrefix prefix;
+  testing::TempPrefix prefix;
   std::unique_ptr<FileSystem> disk = NewFileSystem(prefix.root());
   testing::FaultyFileSystem files{*disk};
   testing::FakeSettingsFiles settings;
@@ -49,7 +49,7 @@ struct RealWorkstation {
 TEST(RealDisk, HasParadoxTables) {
   for (const auto& c : testing::TableFileCases()) {
     SCOPED_TRACE(c.name);
-    testing::ScratchPrefix prefix;
+    testing::TempPrefix prefix;
     prefix.MakeFolder("drive_d/Base");
     for (const auto& name : c.present) prefix.Write("drive_d/Base/" + name, "table");
     const auto disk = NewFileSystem(prefix.root());
@@ -58,7 +58,7 @@ TEST(RealDisk, HasParadoxTables) {
 }
 
 TEST(RealDisk, ATableNameThatIsAFolderDoesNotCount) {
-  testing::ScratchPrefix prefix;
+  testing::TempPrefix prefix;
   for (const std::string name : {"metatable.db", "metafield.db", "tablelink.db", "patients.db"}) {
     prefix.Write("drive_d/Base/" + name, "table");
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchPrefix.h"
+#include "tests/support/TempPrefix.h"
 #include "connection/BDEProcs.h"
 #include "connection/ConnectionProfile.h"
 #include "engine/Engine.h"
@@ -32,7 +32,7 @@ constexpr char kParadoxInit[] = "\\DRIVERS\\PARADOX\\INIT\\";
 constexpr char kPassword[] = "Pw-4-tests";
 
 struct EngineWorkstation {
-  testing::ScratchPrefix prefix;
+  testing::TempPrefix prefix;
   std::unique_ptr<FileSystem> files = NewFileSystem(prefix.root());
   std::unique_ptr<SettingsFiles> settings = NewSettingsFiles(prefix.root());
   std::unique_ptr<db::Engine> engine =

@@ -8,7 +8,7 @@
 
 #include "DbTypeCases.h"
 #include "Fakes.h"
-#include "ScratchPrefix.h"
+#include "tests/support/TempPrefix.h"
 #include "connection/BDEProcs.h"
 #include "connection/ConnectionProfile.h"
 #include "platform/Errors.h"
@@ -24,7 +24,7 @@ constexpr char kDatabase[] = "D:\\Base\\";
 constexpr char kVersionFile[] = "drive_d/Base/VANTROPE.VER";
 
 struct PlatformWorkstation {
-  testing::ScratchPrefix prefix;
+  testing::TempPrefix prefix;
   std::unique_ptr<FileSystem> files = NewFileSystem(prefix.root());
   std::unique_ptr<SettingsFiles> settings = NewSettingsFiles(prefix.root());
   testing::FakeSession session;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "Fakes.h"
-#include "ScratchPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement {
 namespace {
@@ -84,7 +84,7 @@ TEST(SqlLoginPassword, OnThisMachine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ScratchPrefix prefix;
+    testing::TempPrefix prefix;
     if (c.ini) prefix.Write("classement.ini", *c.ini);
     ScopedVariable variable(kSqlPasswordVariable, c.variable);
     EXPECT_EQ(SqlLoginPassword(prefix.root()), c.expected);

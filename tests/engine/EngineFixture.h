@@ -6,7 +6,7 @@
 
 #include "engine/Engine.h"
 #include "platform/Platform.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement::testing {
 

@@ -3,7 +3,7 @@
 
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/testing/FaultyFileSystem.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement::testing {
 namespace {

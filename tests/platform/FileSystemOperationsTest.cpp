@@ -10,7 +10,7 @@
 
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/platform/FileSizeLimit.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement {
 namespace {

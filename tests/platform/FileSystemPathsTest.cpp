@@ -6,7 +6,7 @@
 
 #include "platform/Platform.h"
 #include "platform/linux/LinuxFileSystem.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement {
 namespace {

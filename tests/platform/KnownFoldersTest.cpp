@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/linux/LinuxFileSystem.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/linux/TextCodec.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement {
 namespace {

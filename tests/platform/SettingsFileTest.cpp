@@ -10,7 +10,7 @@
 #include "platform/linux/IniSettingsFile.h"
 #include "platform/linux/TextCodec.h"
 #include "tests/platform/FileSizeLimit.h"
-#include "tests/platform/TempPrefix.h"
+#include "tests/support/TempPrefix.h"
 
 namespace classement {
 namespace {

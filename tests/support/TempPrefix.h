@@ -1,4 +1,5 @@
-// A throw-away prefix on the real disk for the platform tests, with small file helpers.
+// A throw-away emulated machine on the real disk for the tests ("C:\" is <root>/drive_c/, ...),
+// with small file helpers.
 #pragma once
 
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,9 @@ class TempPrefix {
   }
   bool Exists(const std::string& relative) const {
     return std::filesystem::exists(std::filesystem::symlink_status(Native(relative)));
+  }
+  bool IsFolder(const std::string& relative) const {
+    return std::filesystem::is_directory(Native(relative));
   }
   // The names in a folder, sorted.
   std::vector<std::string> Names(const std::string& relative) const {
