@@ -187,9 +187,7 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
     line.eol = physical[i].second;
     // A value that is not a quoted text continues while its line ends in "\".
     const std::string_view trimmed = Trim(line.text);
-    const auto equals = trimmed.find('=');
-    const bool quoted_text = equals != kNpos && Trim(trimmed.substr(equals + 1)).starts_with('"');
-    if ((trimmed.starts_with('"') || trimmed.starts_with('@')) && !quoted_text) {
+    if (Line first = line; Classify(first) && first.kind == LineKind::kValue && !first.data.starts_with('"')) {
       while (TrimRight(line.text).ends_with('\\') && i + 1 < physical.size()) {
         ++i;
         line.text += line.eol + physical[i].first;

@@ -154,6 +154,25 @@ TEST(RegistryWrite, TextWithALineBreakGoesAsHexAndReadsBack) {
   EXPECT_EQ(file.find('\r'), std::string::npos) << "the file's own line endings are kept";
 }
 
+// Whether a value goes on past a line ending in "\" depends on its data only: a quoted text never
+// does, whatever its name holds. A value added after such a line reads back on its own.
+TEST(RegistryWrite, AValueAddedAfterALineEndingInABackslashReadsBackOnItsOwn) {
+  const char* const last_values[] = {
+      "\"=@\"=\"C:\\\r\n",       // quoted text, not closed, with "=" in its name
+      "\"a= \"=hex:01,\\\r\n",    // hex data that goes on, "=" in its name
+      "@=hex:01,\\",                // hex data that goes on, at the very end of the file
+  };
+  for (const char* last : last_values) {
+    SCOPED_TRACE(last);
+    testing::TempPrefix prefix;
+    prefix.Write("system.reg", std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n") + last);
+    NewRegistry(prefix.root())->OpenKey("A", false)->WriteString("Path", "C:\\Q\\");
+    auto again = NewRegistry(prefix.root())->OpenKey("A", false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->ReadString("Path"), "C:\\Q\\") << prefix.Read("system.reg");
+  }
+}
+
 TEST(RegistryFailures, AStoreThatCannotBeReadOrWrittenRaisesAndIsLeftAlone) {
   const std::string malformed[] = {
       "not a registry file\r\n",
