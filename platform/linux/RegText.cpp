@@ -186,7 +186,6 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
     line.text = physical[i].first;
     line.eol = physical[i].second;
     // A value that is not a quoted text continues while its line ends in "\".
-    const std::string_view trimmed = Trim(line.text);
     if (Line first = line; Classify(first) && first.kind == LineKind::kValue && !first.data.starts_with('"')) {
       while (TrimRight(line.text).ends_with('\\') && i + 1 < physical.size()) {
         ++i;
@@ -195,6 +194,7 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
       }
     }
     const std::size_t number = i + 1;
+    const std::string_view trimmed = Trim(line.text);
     if (!header_seen) {
       if (trimmed.empty()) {
         document.lines_.push_back(line);

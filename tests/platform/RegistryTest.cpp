@@ -181,6 +181,8 @@ TEST(RegistryFailures, AStoreThatCannotBeReadOrWrittenRaisesAndIsLeftAlone) {
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\nV=x\r\n",
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"V\"=\r\n",
       std::string("\xFF\xFE\x00\xD8", 4),  // UTF-16 with a broken surrogate and no header
+      // A value before the header, as long as the header, going on into it.
+      "@=hex:01,02,03,04,05,06,07,08,09,a,\\\r\nWindows Registry Editor Version 5.00\r\n",
   };
   for (const std::string& file : malformed) {
     SCOPED_TRACE(file);
