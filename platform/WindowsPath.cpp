@@ -30,7 +30,12 @@ std::string AsciiUpperCase(std::string_view text) {
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  return AsciiUpperCase(a) == AsciiUpperCase(b);
+  // Character by character, without copies: the run compares names several times per letter.
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace classement

@@ -157,6 +157,7 @@ std::string FoldName(std::string_view name) {
 }
 
 bool FoldEqual(std::string_view a, std::string_view b) {
+  if (a == b) return true;  // most names are looked up as they were written
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {

@@ -6,6 +6,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -53,13 +54,10 @@ timespec Now() {
   return now;
 }
 
-bool HasExact(const std::unordered_multiset<std::string, FoldedHash, FoldedEqual>& names,
-              const std::string& name) {
-  const auto [first, last] = names.equal_range(name);
-  for (auto it = first; it != last; ++it) {
-    if (*it == name) return true;
-  }
-  return false;
+FolderIndex::Kind KindOfListed(unsigned char type) {
+  if (type == DT_REG) return FolderIndex::Kind::kFile;
+  if (type == DT_DIR) return FolderIndex::Kind::kFolder;
+  return FolderIndex::Kind::kUnknown;  // a link, a device, or a file system that does not say
 }
 
 }  // namespace
@@ -95,6 +93,7 @@ void FolderIndex::CatchUp() {
         watches_.clear();
         folders_.clear();
         subfolders_.clear();
+        ForgetCrossings();
         continue;
       }
       const auto found = watches_.find(event.wd);
@@ -110,8 +109,11 @@ void FolderIndex::CatchUp() {
       // it is not worth working out for so rare an event.
       if ((event.mask & IN_ISDIR) != 0 && (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
         subfolders_.clear();
+        ForgetCrossings();
       }
-      if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) NoteAdded(folder, entry_name);
+      if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+        NoteAdded(folder, entry_name, (event.mask & IN_ISDIR) != 0 ? Kind::kFolder : Kind::kUnknown);
+      }
       if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) NoteRemoved(folder, entry_name);
     }
     if (drained) return;
@@ -121,13 +123,42 @@ void FolderIndex::CatchUp() {
 void FolderIndex::ForgetSubfolder(const Folder* parent, std::string_view name) {
   if (subfolders_.empty()) return;
   const auto found = subfolders_.find(SubfolderProbe{parent, name});
-  if (found != subfolders_.end()) subfolders_.erase(found);
+  if (found != subfolders_.end()) {
+    subfolders_.erase(found);
+    ForgetCrossings();
+  }
 }
 
 std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
                                            const std::vector<std::string>& names,
                                            std::size_t levels, std::string& folder) const {
   if (subfolders_.empty() || levels == 0) return 0;
+  levels = std::min(levels, names.size());
+  const auto asked = [&](const Crossing& crossing) {
+    return crossing.valid && crossing.names.size() == levels && crossing.base == base &&
+           std::equal(crossing.names.begin(), crossing.names.end(), names.begin());
+  };
+  for (const Crossing& crossing : crossings_) {
+    if (!asked(crossing)) continue;
+    if (crossing.crossed > 0) folder = crossing.folder;
+    return crossing.crossed;
+  }
+  Crossing& crossing = crossings_[next_crossing_];
+  next_crossing_ = (next_crossing_ + 1) % crossings_.size();
+  crossing.crossed = CrossFromRoot(base, names, levels, crossing.folder);
+  crossing.base = base;
+  crossing.names.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(levels));
+  crossing.valid = true;
+  if (crossing.crossed > 0) folder = crossing.folder;
+  return crossing.crossed;
+}
+
+void FolderIndex::ForgetCrossings() {
+  for (Crossing& crossing : crossings_) crossing.valid = false;
+}
+
+std::size_t FolderIndex::CrossFromRoot(const std::string& base, const std::vector<std::string>& names,
+                                       std::size_t levels, std::string& folder) const {
   const auto root = folders_.find(base);
   if (root == folders_.end()) return 0;
   const Folder* parent = root->second.get();
@@ -153,17 +184,22 @@ void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view 
       child->second->ino != info.st_ino) {
     return;
   }
+  ForgetCrossings();
   subfolders_.insert_or_assign(SubfolderKey{parent->second.get(), std::string(name)},
                                Subfolder{native, child->second.get()});
 }
 
 bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
-                              std::vector<std::string>& matches) const {
+                              std::vector<std::string>& matches, std::vector<Kind>* kinds) const {
   matches.clear();
+  if (kinds != nullptr) kinds->clear();
   const auto found = folders_.find(folder);
   if (found == folders_.end() || !found->second->watched) return false;
   const auto [first, last] = found->second->names.equal_range(name);
-  for (auto it = first; it != last; ++it) matches.push_back(*it);
+  for (auto it = first; it != last; ++it) {
+    matches.push_back(it->first);
+    if (kinds != nullptr) kinds->push_back(it->second);
+  }
   return true;
 }
 
@@ -175,6 +211,7 @@ void FolderIndex::Drop(const std::string& folder) {
     watches_.erase(found->second->watch);
   }
   folders_.erase(found);
+  ForgetCrossings();
   // The subfolders proven through this set, and the paths below them, are no longer vouched for.
   subfolders_.clear();
 }
@@ -226,13 +263,14 @@ int FolderIndex::List(const std::string& folder, Folder*& result) {
   errno = 0;
   while (const dirent* item = readdir(dir)) {
     const std::string_view name(item->d_name);
-    if (name != "." && name != "..") entry->names.emplace(name);
+    if (name != "." && name != "..") entry->names.emplace(name, KindOfListed(item->d_type));
   }
   closedir(dir);
   ++listings_;
   entry->unsettled = !entry->watched && ShouldConfirmAbsence(*entry);
   result = entry.get();
   folders_[folder] = std::move(entry);
+  ForgetCrossings();
   return 0;
 }
 
@@ -272,7 +310,7 @@ int FolderIndex::Find(const std::string& folder, std::string_view name,
 
   auto collect = [&] {
     const auto [first, last] = entry->names.equal_range(name);
-    for (auto it = first; it != last; ++it) matches.push_back(*it);
+    for (auto it = first; it != last; ++it) matches.push_back(it->first);
   };
   collect();
   if (matches.empty() && entry->unsettled) {
@@ -297,7 +335,7 @@ std::optional<std::string> FolderIndex::Guess(const std::string& folder,
   if (found == folders_.end()) return std::nullopt;
   const auto match = found->second->names.find(name);
   if (match == found->second->names.end()) return std::nullopt;
-  return *match;
+  return match->first;
 }
 
 void FolderIndex::Record(Folder& entry, const std::string& folder) {
@@ -311,11 +349,19 @@ void FolderIndex::Record(Folder& entry, const std::string& folder) {
   entry.unsettled = true;
 }
 
-void FolderIndex::NoteAdded(const std::string& folder, const std::string& name) {
+void FolderIndex::NoteAdded(const std::string& folder, const std::string& name, Kind kind) {
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;
   ForgetSubfolder(found->second.get(), name);  // the name may now be ambiguous, or a file
-  if (!HasExact(found->second->names, name)) found->second->names.insert(name);
+  auto& names = found->second->names;
+  const auto [first, last] = names.equal_range(name);
+  auto exact = first;
+  while (exact != last && exact->first != name) ++exact;
+  if (exact != last) {
+    exact->second = kind;  // replaced: what was there says nothing of what is
+  } else {
+    names.emplace(name, kind);
+  }
   Record(*found->second, folder);
 }
 
@@ -326,7 +372,7 @@ void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name
   auto& names = found->second->names;
   const auto [first, last] = names.equal_range(name);
   for (auto it = first; it != last; ++it) {
-    if (*it == name) {
+    if (it->first == name) {
       names.erase(it);
       break;
     }

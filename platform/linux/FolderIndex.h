@@ -18,8 +18,11 @@
 //     nanoseconds, a tenth of a second otherwise), the set is "unsettled" and an absent name is
 //     confirmed by listing again: at once for folders of a few thousand names; for larger ones when
 //     the name as written exists after all, or when the last listing is more than a second old.
-// A name the set holds is always confirmed by the caller with a stat of its exact native name, so a
-// stale set can never make a missing file look present.
+// A name the set holds is confirmed by the caller with a stat of its exact native name, so a stale
+// set can never make a missing file look present; a watched set is never stale once the notices are
+// read, and it also keeps what each entry is (file or folder) when the listing or our own change
+// said so, sparing that stat. A notice that an entry came says only whether it is a folder: any
+// other entry might be a link or a device, and is then "unknown" until a stat says.
 //
 // Walking "C:\Base\Letters\12\" level by level costs a stat per level on every call, a large part
 // of each letter's cost. So the subfolders a walk proved (one entry of that name, a folder) are
@@ -33,6 +36,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -40,7 +44,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/linux/CaseFold.h"
@@ -70,11 +73,14 @@ class FolderIndex {
   void RememberSubfolder(const std::string& folder, std::string_view name, const std::string& native,
                          const struct stat& info);
 
+  // What an entry is known to be without a stat (only ever trusted in a watched set).
+  enum class Kind : unsigned char { kUnknown, kFile, kFolder };
+
   // The matches of `name` in a watched folder's set, trusted without a stat of the folder: true
   // when answered, false when the folder has no watched set (then use Find). Call after CatchUp,
-  // for a folder reached through CrossKnownFolders.
-  bool FindWatched(const std::string& folder, std::string_view name,
-                   std::vector<std::string>& matches) const;
+  // for a folder reached through CrossKnownFolders. `kinds`, when given, receives each match's kind.
+  bool FindWatched(const std::string& folder, std::string_view name, std::vector<std::string>& matches,
+                   std::vector<Kind>* kinds = nullptr) const;
 
   // Every entry name of the native folder `folder` that matches `name` without regard to case, in
   // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read
@@ -90,8 +96,8 @@ class FolderIndex {
   // True when the folder has a set (fresh or not).
   bool Knows(const std::string& folder) const { return folders_.contains(folder); }
 
-  // Our own changes to a folder.
-  void NoteAdded(const std::string& folder, const std::string& name);
+  // Our own changes to a folder. An added entry's kind replaces what the set knew of the name.
+  void NoteAdded(const std::string& folder, const std::string& name, Kind kind = Kind::kUnknown);
   void NoteRemoved(const std::string& folder, const std::string& name);
 
   // Forgets a folder's set (it is listed again when next used).
@@ -101,7 +107,7 @@ class FolderIndex {
   long listings() const { return listings_; }
 
  private:
-  using Names = std::unordered_multiset<std::string, FoldedHash, FoldedEqual>;
+  using Names = std::unordered_multimap<std::string, Kind, FoldedHash, FoldedEqual>;
   struct Folder {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -150,10 +156,26 @@ class FolderIndex {
     }
   };
   void ForgetSubfolder(const Folder* parent, std::string_view name);
+  std::size_t CrossFromRoot(const std::string& base, const std::vector<std::string>& names,
+                            std::size_t levels, std::string& folder) const;
+
+  // The last crossings, by their base and names exactly as written: the run crosses the same few
+  // folders several times per letter. Any change to the sets or to the proven subfolders forgets
+  // them all.
+  struct Crossing {
+    bool valid = false;
+    std::string base;
+    std::vector<std::string> names;
+    std::size_t crossed = 0;
+    std::string folder;
+  };
+  void ForgetCrossings();
 
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
   std::unordered_map<SubfolderKey, Subfolder, SubfolderHash, SubfolderEqual> subfolders_;
   std::unordered_map<int, std::string> watches_;
+  mutable std::array<Crossing, 4> crossings_;
+  mutable std::size_t next_crossing_ = 0;
   int inotify_ = -1;
   long listings_ = 0;
 };

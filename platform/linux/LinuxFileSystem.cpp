@@ -92,8 +92,20 @@ LinuxFileSystem::LinuxFileSystem(std::string prefix, bool use_notices)
   while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
 }
 
-ParsedPath LinuxFileSystem::Parse(const std::string& path) const {
-  return ParseWindowsPath(path, prefix_, NeedsWorkingFolder(path) ? WorkingFolder() : "");
+std::shared_ptr<const ParsedPath> LinuxFileSystem::Parse(const std::string& path) {
+  if (NeedsWorkingFolder(path)) {
+    return std::make_shared<const ParsedPath>(ParseWindowsPath(path, prefix_, WorkingFolder()));
+  }
+  // A path with its drive or share depends on nothing else: the run names each path several times
+  // in a row (asked about, then moved from or to), and parses it once.
+  for (const ParsedEntry& entry : parsed_) {
+    if (entry.parsed != nullptr && entry.path == path) return entry.parsed;
+  }
+  ParsedEntry& entry = parsed_[next_parsed_];
+  next_parsed_ = (next_parsed_ + 1) % parsed_.size();
+  entry.path = path;
+  entry.parsed = std::make_shared<const ParsedPath>(ParseWindowsPath(path, prefix_, ""));
+  return entry.parsed;
 }
 
 LinuxFileSystem::Place LinuxFileSystem::Locate(const std::string& path) {
@@ -104,7 +116,8 @@ LinuxFileSystem::Place LinuxFileSystem::Locate(const std::string& path) {
 LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool create_folders,
                                              const std::string& context) {
   Place place;
-  const ParsedPath parsed = Parse(path);
+  const auto parsed_path = Parse(path);
+  const ParsedPath& parsed = *parsed_path;
   if (!parsed.valid) {
     place.status = Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
     return place;
@@ -120,6 +133,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     return place;
   }
   std::vector<std::string> matches;
+  std::vector<FolderIndex::Kind> kinds;
   struct stat folder_info {};
   bool folder_known = false;  // folder_info is a fresh stat of `folder`
   // The folder levels earlier walks proved are crossed without a system call; their set, watched,
@@ -134,7 +148,9 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     bool settled = false;
     // A name the set holds may have gone since: then the set is renewed and the level done again.
     for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
-      if (!trusted || !index_.FindWatched(folder, wanted, matches)) {
+      const bool from_watched_set = trusted && index_.FindWatched(folder, wanted, matches, &kinds);
+      if (!from_watched_set) {
+        kinds.clear();
         if (const int error = index_.Find(folder, wanted, matches, folder_known ? &folder_info : nullptr);
             error != 0) {
           place.status = StatusFromErrno(error, context);
@@ -174,10 +190,24 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
           return place;
         }
         if (steps_ != nullptr) steps_->FolderCreated(created);
-        index_.NoteAdded(folder, wanted);
+        index_.NoteAdded(folder, wanted, FolderIndex::Kind::kFolder);
         matches.assign(1, wanted);
+        kinds.clear();
       }
       const std::string candidate = Join(folder, matches.front());
+      const FolderIndex::Kind kind = kinds.size() == 1 ? kinds.front() : FolderIndex::Kind::kUnknown;
+      if (last && kind != FolderIndex::Kind::kUnknown) {
+        // The watched set knows what the entry is: no stat needed to tell a file from a folder.
+        place.folder = folder;
+        place.name = matches.front();
+        place.written = wanted;
+        place.native = candidate;
+        place.exists = true;
+        place.info.st_mode = kind == FolderIndex::Kind::kFile ? S_IFREG : S_IFDIR;
+        place.identified = false;
+        place.kind = kind;
+        return place;
+      }
       struct stat info {};
       if (stat(candidate.c_str(), &info) != 0) {
         if (errno == ENOENT) {
@@ -236,7 +266,8 @@ bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& pars
 }
 
 bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
-  const ParsedPath parsed = Parse(path);
+  const auto parsed_path = Parse(path);
+  const ParsedPath& parsed = *parsed_path;
   if (!parsed.valid) return false;
   if (!want_folder && (parsed.trailing_separator || parsed.names.empty())) return false;
   auto proves = [want_folder](const std::string& native) {
@@ -245,18 +276,42 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     return want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   };
   if (parsed.names.empty()) return proves(parsed.base);
+  index_.CatchUp();
   // 0. A folder a walk proved, whose parent's notices have said nothing of it since, is there: the
   // run asks this of every letter's patient folder.
   if (want_folder) {
-    index_.CatchUp();
     std::string known;
     if (index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size(), known) ==
         parsed.names.size()) {
       return true;
     }
   }
-  // 1. The folders earlier walks proved and the names the folder sets matched last time, with no
-  // freshness check: a stale guess fails its stat.
+  // 1. The folder levels earlier walks proved and the watched set of the last folder answer without
+  // a system call when the name is absent or when the set knows what the entry is, with one stat
+  // per match otherwise.
+  std::string folder = parsed.base;
+  std::vector<std::string> matches;
+  std::vector<FolderIndex::Kind> kinds;
+  const std::size_t known =
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
+  if (known > 0 && known + 1 == parsed.names.size() &&
+      index_.FindWatched(folder, parsed.names.back(), matches, &kinds)) {
+    const FolderIndex::Kind wanted = want_folder ? FolderIndex::Kind::kFolder : FolderIndex::Kind::kFile;
+    bool stale = false;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+      if (kinds[i] == wanted) return true;
+      if (kinds[i] != FolderIndex::Kind::kUnknown) continue;
+      struct stat info {};
+      if (stat(Join(folder, matches[i]).c_str(), &info) != 0) {
+        stale = true;  // gone since its notice was read: let the full walk settle it
+        continue;
+      }
+      if (want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) return true;
+    }
+    if (!stale) return false;
+  }
+  // 2. The names the folder sets matched last time, with no freshness check: a stale guess fails
+  // its stat.
   std::string guess = parsed.base;
   std::size_t guessed =
       index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, guess);
@@ -266,36 +321,14 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     guess = Join(guess, *match);
   }
   if (guessed == parsed.names.size() && proves(guess)) return true;
-  // 2. The path exactly as written, unless the folder holding the name has a set already (then step
-  // 3 answers from it without listing anything). This spares listing a large folder to find one
+  // 3. The path exactly as written, unless the folder holding the name has a set already (then step
+  // 4 answers from it without listing anything). This spares listing a large folder to find one
   // name written in its own case.
   const bool parent_known = guessed + 1 == parsed.names.size() && index_.Knows(guess);
   if (!parent_known) {
     std::string exact = parsed.base;
     for (const std::string& name : parsed.names) exact = Join(exact, name);
     if (exact != guess && proves(exact)) return true;
-  }
-  // 3. With the sets brought up to date (the change notices are read only now: a stat that proves
-  // presence needs none of them), the folder levels earlier walks proved and the watched set of
-  // the last folder answer without a system call when the name is absent, with one stat per match
-  // otherwise.
-  index_.CatchUp();
-  std::string folder = parsed.base;
-  std::vector<std::string> matches;
-  const std::size_t known =
-      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
-  if (known > 0 && known + 1 == parsed.names.size() &&
-      index_.FindWatched(folder, parsed.names.back(), matches)) {
-    bool stale = false;
-    for (const std::string& match : matches) {
-      struct stat info {};
-      if (stat(Join(folder, match).c_str(), &info) != 0) {
-        stale = true;  // gone since its notice was read: let the full walk settle it
-        continue;
-      }
-      if (want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) return true;
-    }
-    if (!stale) return false;
   }
   // 4. Every level, each set checked; an ambiguous level tries each entry.
   return AnyMatch(parsed.base, parsed, 0, want_folder, nullptr);
@@ -311,13 +344,13 @@ Status LinuxFileSystem::CreateFolder(const std::string& path) {
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
   if (place.exists) return StatusFromErrno(EEXIST, context);
-  const ParsedPath parsed = Parse(path);
-  if (place.folder.empty() || parsed.names.size() <= parsed.fixed) {
+  const auto parsed = Parse(path);
+  if (place.folder.empty() || parsed->names.size() <= parsed->fixed) {
     return StatusFromErrno(ENOENT, context);  // a drive or a share is never created
   }
   if (mkdir(place.native.c_str(), 0777) != 0) return StatusFromErrno(errno, context);
   if (steps_ != nullptr) steps_->FolderCreated(place.native);
-  index_.NoteAdded(place.folder, place.name);
+  index_.NoteAdded(place.folder, place.name, FolderIndex::Kind::kFolder);
   return Status::Ok();
 }
 
@@ -371,11 +404,11 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
   }
   SyncFolder(target.folder);
   if (steps_ != nullptr) steps_->FolderSynced(target.folder);
-  index_.NoteAdded(target.folder, target.name);
+  index_.NoteAdded(target.folder, target.name, FolderIndex::Kind::kFile);
   return Status::Ok();
 }
 
-Status LinuxFileSystem::FixCase(const Place& target, const std::string& context) {
+Status LinuxFileSystem::FixCase(const Place& target, FolderIndex::Kind kind, const std::string& context) {
   // The file now lies under the existing entry's name; it takes the case written by the caller.
   if (target.name == target.written) return Status::Ok();
   const std::string wanted = Join(target.folder, target.written);
@@ -384,7 +417,7 @@ Status LinuxFileSystem::FixCase(const Place& target, const std::string& context)
   }
   if (steps_ != nullptr) steps_->Renamed(target.native, wanted);
   index_.NoteRemoved(target.folder, target.name);
-  index_.NoteAdded(target.folder, target.written);
+  index_.NoteAdded(target.folder, target.written, kind);
   return Status::Ok();
 }
 
@@ -398,11 +431,15 @@ Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::stri
   if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   target = Walk(to, false, context);
   if (!target.status.ok()) return target.status;
-  if (target.folder.empty() || Parse(to).trailing_separator) {
+  if (target.folder.empty() || Parse(to)->trailing_separator) {
     return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
   }
   if (target.exists) {
     if (S_ISDIR(target.info.st_mode)) return Fail(ErrorCode::kAlreadyExists, context, kFolderTakenText);
+    // Telling the same file under two names needs both identities.
+    int error = Identify(source);
+    if (error == 0) error = Identify(target);
+    if (error != 0) return StatusFromErrno(error, context);
     if (target.info.st_dev == source.info.st_dev && target.info.st_ino == source.info.st_ino) {
       return Fail(ErrorCode::kAlreadyExists, context, kSameFileText);
     }
@@ -416,7 +453,7 @@ Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to)
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
   if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
-  (void)FixCase(target, context);  // the copy is complete under the name either way
+  (void)FixCase(target, FolderIndex::Kind::kFile, context);  // the copy is complete under the name either way
   return Status::Ok();
 }
 
@@ -424,10 +461,12 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
   const std::string context = "déplacement de " + from + " vers " + to;
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
-  if (!moves_by_copy_ && rename(source.native.c_str(), target.native.c_str()) == 0) {
+  const bool moved_entry = !moves_by_copy_ && rename(source.native.c_str(), target.native.c_str()) == 0;
+  if (moved_entry) {
     if (steps_ != nullptr) steps_->Renamed(source.native, target.native);
     index_.NoteRemoved(source.folder, source.name);
-    index_.NoteAdded(target.folder, target.name);
+    // The entry itself moved: a plain file when the set knew it as one, else perhaps a link.
+    index_.NoteAdded(target.folder, target.name, source.kind);
   } else if (moves_by_copy_ || errno == EXDEV) {
     // Another file system: the complete copy reaches the disk before the source goes.
     if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
@@ -437,7 +476,8 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
   } else {
     return StatusFromErrno(errno, context);
   }
-  (void)FixCase(target, context);  // the file is complete under the name either way
+  // The file is complete under the name either way.
+  (void)FixCase(target, moved_entry ? source.kind : FolderIndex::Kind::kFile, context);
   return Status::Ok();
 }
 
@@ -446,7 +486,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
   const std::string context = "suppression de " + path;
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
-  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path).trailing_separator) {
+  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path)->trailing_separator) {
     return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   }
   if (unlink(place.native.c_str()) != 0) return StatusFromErrno(errno, context);
@@ -464,7 +504,7 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
   }
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
-  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path).trailing_separator) {
+  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path)->trailing_separator) {
     return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   }
   std::vector<std::string> taken;
@@ -480,8 +520,15 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
   }
   if (steps_ != nullptr) steps_->Renamed(place.native, Join(place.folder, name));
   index_.NoteRemoved(place.folder, place.name);
-  index_.NoteAdded(place.folder, name);
+  index_.NoteAdded(place.folder, name, place.kind);
   return Status::Ok();
+}
+
+int LinuxFileSystem::Identify(Place& place) {
+  if (place.identified) return 0;
+  if (stat(place.native.c_str(), &place.info) != 0) return errno;
+  place.identified = true;
+  return 0;
 }
 
 bool LinuxFileSystem::SameFile(const std::string& a, const std::string& b) {
@@ -498,7 +545,7 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& 
   index_.CatchUp();
   const Place place = Walk(path, false, "accès à " + path);
   if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
-  if (Parse(path).trailing_separator) return std::nullopt;
+  if (Parse(path)->trailing_separator) return std::nullopt;
   return place.native;
 }
 
@@ -510,7 +557,8 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string
 }
 
 void LinuxFileSystem::SweepLeftovers(const std::string& folder) {
-  if (folder.empty() || !swept_.insert(folder).second) return;
+  if (folder.empty() || folder == last_swept_ || !swept_.insert(folder).second) return;
+  last_swept_ = folder;
   for (const std::string& name : RemoveLeftovers(folder)) {
     if (steps_ != nullptr) steps_->Removed(Join(folder, name));
     index_.NoteRemoved(folder, name);

@@ -20,7 +20,9 @@
 
 #include <sys/stat.h>
 
-#include <set>
+#include <array>
+#include <memory>
+#include <unordered_set>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -65,7 +67,11 @@ class LinuxFileSystem : public FileSystem {
     std::string name;     // its existing name, or the name as written
     std::string written;  // the name as written (after the trailing-dot rule)
     bool exists = false;
+    // A stat of the entry; or, when `identified` is false, only its kind in st_mode, taken from a
+    // watched folder set (see FolderIndex), without its device and inode.
     struct stat info {};
+    bool identified = true;
+    FolderIndex::Kind kind = FolderIndex::Kind::kUnknown;  // known from the set, without a stat
   };
   Place Locate(const std::string& path);
 
@@ -83,7 +89,7 @@ class LinuxFileSystem : public FileSystem {
   void SetMovesByCopy(bool by_copy) { moves_by_copy_ = by_copy; }
 
  private:
-  ParsedPath Parse(const std::string& path) const;
+  std::shared_ptr<const ParsedPath> Parse(const std::string& path);
   Place Walk(const std::string& path, bool create_folders, const std::string& context);
   bool Exists(const std::string& path, bool want_folder);
   bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
@@ -91,7 +97,9 @@ class LinuxFileSystem : public FileSystem {
   Status PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
                          Place& source, Place& target);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
-  Status FixCase(const Place& target, const std::string& context);
+  Status FixCase(const Place& target, FolderIndex::Kind kind, const std::string& context);
+  // Completes `place.info` with a stat when it holds only the entry's kind; 0 or the errno value.
+  static int Identify(Place& place);
   // Removes the leftovers of interrupted copies in a native folder, once per folder and object.
   void SweepLeftovers(const std::string& folder);
 
@@ -99,7 +107,15 @@ class LinuxFileSystem : public FileSystem {
   FolderIndex index_;
   DiskSteps* steps_ = nullptr;
   bool moves_by_copy_ = false;
-  std::set<std::string> swept_;
+  std::unordered_set<std::string> swept_;
+  std::string last_swept_;  // spares hashing the path when a run of moves goes to one folder
+  // The last paths parsed, with their drive or share.
+  struct ParsedEntry {
+    std::string path;
+    std::shared_ptr<const ParsedPath> parsed;
+  };
+  std::array<ParsedEntry, 4> parsed_;
+  std::size_t next_parsed_ = 0;
 };
 
 }  // namespace classement::platform_linux

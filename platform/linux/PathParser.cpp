@@ -44,18 +44,19 @@ std::string WithoutTrailingDot(std::string_view name) {
   return std::string(name);
 }
 
+// The bytes no name may hold: control characters and < > : " / \ | ? *.
+constexpr std::array<bool, 256> kForbiddenBytes = [] {
+  std::array<bool, 256> forbidden{};
+  for (int byte = 0; byte < 0x20; ++byte) forbidden[static_cast<std::size_t>(byte)] = true;
+  for (const char c : std::string_view("<>:\"/\\|?*")) forbidden[static_cast<unsigned char>(c)] = true;
+  return forbidden;
+}();
+
 bool IsValidWindowsName(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameBytes) return false;
-  if (name == "." || name == ".." || name.ends_with("..") || name.ends_with('.')) return false;
+  if (name.back() == '.') return false;  // ".", "..", and any name ending in "." or ".."
   for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20) return false;
-    switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
-        return false;
-      default:
-        break;
-    }
+    if (kForbiddenBytes[static_cast<unsigned char>(c)]) return false;
   }
   return !IsDeviceName(name);
 }
@@ -89,6 +90,7 @@ ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
     relative = true;
   }
   parsed.trailing_separator = !rest.empty() && rest.back() == '\\';
+  parsed.names.reserve(8);
 
   std::size_t start = 0;
   while (start <= rest.size()) {

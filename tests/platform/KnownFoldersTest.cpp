@@ -175,6 +175,36 @@ TEST_P(KnownFolders, ExistenceAnswersFollowFoldersChangedByOthers) {
   EXPECT_EQ(fs_->DeleteFile(R"(C:\Base\Letters\Dupont\D.DOC)").code(), ErrorCode::kNotFound);
 }
 
+// What an entry is (file or folder) may be known without a stat; an entry another program replaces
+// under the same name, by a folder or by a link to one, is never taken for what it was.
+TEST_P(KnownFolders, AnEntryReplacedUnderItsNameIsSeenForWhatItIsNow) {
+  const std::string root = prefix_.root();
+  const std::string letters = prefix_.Native(kLetters);
+  MakeFolder(root, "elsewhere/folder");
+  // b.doc was listed as a plain file: a link to a folder takes its name in one rename.
+  ASSERT_EQ(symlink((root + "/elsewhere/folder").c_str(), (letters + "/link").c_str()), 0);
+  Rename(root, std::string(kLetters) + "/link", std::string(kLetters) + "/b.doc");
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\b.doc)"));
+  EXPECT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\b.doc)"));
+  EXPECT_EQ(fs_->MoveFile(R"(C:\Base\Letters\b.doc)", R"(C:\Base\Letters\Dupont\b.doc)").code(),
+            ErrorCode::kNotFound);
+
+  // a.doc came in by our own move: a folder now has its name.
+  ASSERT_EQ(unlink((letters + "/Dupont/a.doc").c_str()), 0);
+  MakeFolder(root, std::string(kLetters) + "/Dupont/a.doc");
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\A.DOC)"));
+  EXPECT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont\A.DOC)"));
+  EXPECT_EQ(fs_->DeleteFile(R"(C:\Base\Letters\Dupont\a.doc)").code(), ErrorCode::kNotFound);
+
+  // Our own move, then at once a link to a folder in its place.
+  WriteFile(root, std::string(kLetters) + "/c.doc", "letter c");
+  ASSERT_TRUE(fs_->MoveFile(R"(C:\Base\Letters\c.doc)", R"(C:\Base\Letters\Dupont\c.doc)").ok());
+  ASSERT_EQ(symlink((root + "/elsewhere/folder").c_str(), (letters + "/Dupont/link").c_str()), 0);
+  Rename(root, std::string(kLetters) + "/Dupont/link", std::string(kLetters) + "/Dupont/c.doc");
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\c.doc)"));
+  EXPECT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont\c.doc)"));
+}
+
 INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, KnownFolders, ::testing::Bool());
 
 }  // namespace
