@@ -14,6 +14,7 @@ bool IsDeviceName(std::string_view name) {
   // Windows reads the part before the first dot, trailing blanks dropped, as a device name.
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  if (base.size() < 3 || base.size() > 7) return false;  // "CON" to "CONOUT$": spares the copy below
   const std::string upper = AsciiUpperCase(base);
   static constexpr std::array<std::string_view, 6> kPlain = {"CON", "PRN", "AUX", "NUL", "CONIN$",
                                                              "CONOUT$"};

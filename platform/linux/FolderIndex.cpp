@@ -77,6 +77,7 @@ void FolderIndex::CatchUp() {
     const ssize_t got = read(inotify_, buffer, sizeof buffer);
     if (got <= 0) {
       if (got < 0 && errno == EINTR) continue;
+      own_notices_.clear();  // every notice of our changes so far has been read
       return;  // EAGAIN: nothing more queued
     }
     // A read hands over every queued notice that fits: when room for the longest one was left,
@@ -94,7 +95,17 @@ void FolderIndex::CatchUp() {
         folders_.clear();
         subfolders_.clear();
         ForgetCrossings();
+        own_notices_.clear();
         continue;
+      }
+      // A notice of our own change: the set already holds what it says (and knows more, the kind
+      // of the entry). A folder's notice is still applied: it forgets the paths that crossed it.
+      const bool own = !own_notices_.empty() && own_notices_.front().watch == event.wd &&
+                       (own_notices_.front().mask & event.mask) != 0 && event.len != 0 &&
+                       own_notices_.front().name == name;
+      if (own) {
+        own_notices_.pop_front();
+        if ((event.mask & IN_ISDIR) == 0) continue;
       }
       const auto found = watches_.find(event.wd);
       if (found == watches_.end()) continue;
@@ -112,11 +123,14 @@ void FolderIndex::CatchUp() {
         ForgetCrossings();
       }
       if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
-        NoteAdded(folder, entry_name, (event.mask & IN_ISDIR) != 0 ? Kind::kFolder : Kind::kUnknown);
+        Add(folder, entry_name, (event.mask & IN_ISDIR) != 0 ? Kind::kFolder : Kind::kUnknown);
       }
-      if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) NoteRemoved(folder, entry_name);
+      if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) Remove(folder, entry_name);
     }
-    if (drained) return;
+    if (drained) {
+      own_notices_.clear();
+      return;
+    }
   }
 }
 
@@ -350,8 +364,20 @@ void FolderIndex::Record(Folder& entry, const std::string& folder) {
 }
 
 void FolderIndex::NoteAdded(const std::string& folder, const std::string& name, Kind kind) {
+  if (const Folder* entry = Add(folder, name, kind); entry != nullptr && entry->watched) {
+    own_notices_.push_back({entry->watch, IN_CREATE | IN_MOVED_TO, name});
+  }
+}
+
+void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name) {
+  if (const Folder* entry = Remove(folder, name); entry != nullptr && entry->watched) {
+    own_notices_.push_back({entry->watch, IN_DELETE | IN_MOVED_FROM, name});
+  }
+}
+
+const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std::string& name, Kind kind) {
   const auto found = folders_.find(folder);
-  if (found == folders_.end()) return;
+  if (found == folders_.end()) return nullptr;
   ForgetSubfolder(found->second.get(), name);  // the name may now be ambiguous, or a file
   auto& names = found->second->names;
   const auto [first, last] = names.equal_range(name);
@@ -363,11 +389,12 @@ void FolderIndex::NoteAdded(const std::string& folder, const std::string& name, 
     names.emplace(name, kind);
   }
   Record(*found->second, folder);
+  return found->second.get();
 }
 
-void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name) {
+const FolderIndex::Folder* FolderIndex::Remove(const std::string& folder, const std::string& name) {
   const auto found = folders_.find(folder);
-  if (found == folders_.end()) return;
+  if (found == folders_.end()) return nullptr;
   ForgetSubfolder(found->second.get(), name);
   auto& names = found->second->names;
   const auto [first, last] = names.equal_range(name);
@@ -378,6 +405,7 @@ void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name
     }
   }
   Record(*found->second, folder);
+  return found->second.get();
 }
 
 }  // namespace classement::platform_linux

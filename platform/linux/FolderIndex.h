@@ -37,7 +37,9 @@
 #include <sys/types.h>
 
 #include <array>
+#include <cstdint>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,6 +124,9 @@ class FolderIndex {
   };
 
   int List(const std::string& folder, Folder*& result);
+  // A change to a folder's set; the folder's entry, or nullptr when the folder has no set.
+  const Folder* Add(const std::string& folder, const std::string& name, Kind kind);
+  const Folder* Remove(const std::string& folder, const std::string& name);
   void Drop(const std::string& folder);
   void Record(Folder& entry, const std::string& folder);
   bool ShouldConfirmAbsence(const Folder& entry) const;
@@ -174,6 +179,16 @@ class FolderIndex {
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
   std::unordered_map<SubfolderKey, Subfolder, SubfolderHash, SubfolderEqual> subfolders_;
   std::unordered_map<int, std::string> watches_;
+  // The notices our own changes to watched folders will bring, in the order of the changes: read,
+  // they are passed over (the sets hold their effect already). Once the queue of notices has been
+  // read to its end, any left are stale (a change's notice is queued before the change returns).
+  struct OwnNotice {
+    int watch;
+    std::uint32_t mask;  // the notices that may report the change
+    std::string name;
+  };
+  std::deque<OwnNotice> own_notices_;
+
   mutable std::array<Crossing, 4> crossings_;
   mutable std::size_t next_crossing_ = 0;
   int inotify_ = -1;

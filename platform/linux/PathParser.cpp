@@ -10,18 +10,17 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 255;
 
 bool IsDeviceName(std::string_view name) {
-  const std::string_view written = name.substr(0, name.find('.'));
-  if (written.size() != 3 && written.size() != 4) return false;  // spares the copy below for most
-  const std::string stem = AsciiUpperCase(written);
-  static constexpr std::array kDevices{"CON", "PRN", "AUX", "NUL"};
-  for (const char* device : kDevices) {
-    if (stem == device) return true;
+  const std::string_view stem = name.substr(0, name.find('.'));
+  if (stem.size() != 3 && stem.size() != 4) return false;
+  const std::string_view first3 = stem.substr(0, 3);
+  if (stem.size() == 3) {
+    static constexpr std::array<std::string_view, 4> kDevices{"CON", "PRN", "AUX", "NUL"};
+    for (const std::string_view device : kDevices) {
+      if (SameTextAscii(first3, device)) return true;
+    }
+    return false;
   }
-  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
-      stem[3] <= '9') {
-    return true;
-  }
-  return false;
+  return (SameTextAscii(first3, "COM") || SameTextAscii(first3, "LPT")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
 char DriveOfWorkingFolder(const std::string& prefix, const std::string& working_folder) {
