@@ -38,21 +38,28 @@ std::optional<std::string> ReadWholeFile(const std::string& native_path, int& er
   return bytes;
 }
 
+bool IsTemporaryName(std::string_view name) {
+  const std::string_view prefix = kTemporaryPrefix;
+  const std::string_view suffix = kTemporarySuffix;
+  return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
+}
+
 std::vector<std::string> RemoveLeftovers(const std::string& native_folder) {
-  std::vector<std::string> removed;
   DIR* listing = opendir(native_folder.c_str());
-  if (listing == nullptr) return removed;
-  const std::string prefix = kTemporaryPrefix;
-  const std::string suffix = kTemporarySuffix;
+  if (listing == nullptr) return {};
   std::vector<std::string> candidates;
   while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix)) {
-      candidates.push_back(name);
-    }
+    if (IsTemporaryName(entry->d_name)) candidates.emplace_back(entry->d_name);
   }
   closedir(listing);
+  return RemoveLeftovers(native_folder, candidates);
+}
+
+std::vector<std::string> RemoveLeftovers(const std::string& native_folder,
+                                         const std::vector<std::string>& candidates) {
+  std::vector<std::string> removed;
   for (const std::string& name : candidates) {
+    if (!IsTemporaryName(name)) continue;
     const std::string native = native_folder + "/" + name;
     const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace classement::platform_linux {
@@ -17,6 +18,11 @@ std::optional<std::string> ReadWholeFile(const std::string& native_path, int& er
 // (flock) until it is renamed into place, so a file that can be locked is a leftover. Returns the
 // names removed; a folder that cannot be read removes nothing.
 std::vector<std::string> RemoveLeftovers(const std::string& native_folder);
+// The same among `candidates`, names known to be in the folder (other names are passed over).
+std::vector<std::string> RemoveLeftovers(const std::string& native_folder,
+                                         const std::vector<std::string>& candidates);
+// True for a name of the temporary files above.
+bool IsTemporaryName(std::string_view name);
 
 // Replaces (or creates) the file; 0 or the errno value of the step that failed. A replaced file
 // keeps its permissions; a new one gets 0644. Nothing is left behind on failure, and the leftovers

@@ -94,7 +94,7 @@ void FolderIndex::CatchUp() {
         watches_.clear();
         folders_.clear();
         subfolders_.clear();
-        ForgetCrossings();
+        SetsChanged();
         own_notices_.clear();
         continue;
       }
@@ -171,11 +171,28 @@ void FolderIndex::ForgetCrossings() {
   for (Crossing& crossing : crossings_) crossing.valid = false;
 }
 
+FolderIndex::Folder* FolderIndex::Lookup(const std::string& folder) const {
+  for (const RecentSet& recent : recent_sets_) {
+    if (recent.entry != nullptr && recent.folder == folder) return recent.entry;
+  }
+  const auto found = folders_.find(folder);
+  if (found == folders_.end()) return nullptr;
+  RecentSet& recent = recent_sets_[next_recent_set_];
+  next_recent_set_ = (next_recent_set_ + 1) % recent_sets_.size();
+  recent.folder = folder;
+  recent.entry = found->second.get();
+  return recent.entry;
+}
+
+void FolderIndex::SetsChanged() {
+  for (RecentSet& recent : recent_sets_) recent.entry = nullptr;
+  ForgetCrossings();
+}
+
 std::size_t FolderIndex::CrossFromRoot(const std::string& base, const std::vector<std::string>& names,
                                        std::size_t levels, std::string& folder) const {
-  const auto root = folders_.find(base);
-  if (root == folders_.end()) return 0;
-  const Folder* parent = root->second.get();
+  const Folder* parent = Lookup(base);
+  if (parent == nullptr) return 0;
   const std::string* native = nullptr;
   std::size_t crossed = 0;
   while (crossed < levels && crossed < names.size()) {
@@ -207,9 +224,9 @@ bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
                               std::vector<std::string>& matches, std::vector<Kind>* kinds) const {
   matches.clear();
   if (kinds != nullptr) kinds->clear();
-  const auto found = folders_.find(folder);
-  if (found == folders_.end() || !found->second->watched) return false;
-  const auto [first, last] = found->second->names.equal_range(name);
+  const Folder* entry = Lookup(folder);
+  if (entry == nullptr || !entry->watched) return false;
+  const auto [first, last] = entry->names.equal_range(name);
   for (auto it = first; it != last; ++it) {
     matches.push_back(it->first);
     if (kinds != nullptr) kinds->push_back(it->second);
@@ -225,7 +242,7 @@ void FolderIndex::Drop(const std::string& folder) {
     watches_.erase(found->second->watch);
   }
   folders_.erase(found);
-  ForgetCrossings();
+  SetsChanged();
   // The subfolders proven through this set, and the paths below them, are no longer vouched for.
   subfolders_.clear();
 }
@@ -284,7 +301,7 @@ int FolderIndex::List(const std::string& folder, Folder*& result) {
   entry->unsettled = !entry->watched && ShouldConfirmAbsence(*entry);
   result = entry.get();
   folders_[folder] = std::move(entry);
-  ForgetCrossings();
+  SetsChanged();
   return 0;
 }
 
@@ -345,11 +362,24 @@ int FolderIndex::Find(const std::string& folder, std::string_view name,
 
 std::optional<std::string> FolderIndex::Guess(const std::string& folder,
                                               std::string_view name) const {
-  const auto found = folders_.find(folder);
-  if (found == folders_.end()) return std::nullopt;
-  const auto match = found->second->names.find(name);
-  if (match == found->second->names.end()) return std::nullopt;
+  const Folder* entry = Lookup(folder);
+  if (entry == nullptr) return std::nullopt;
+  const auto match = entry->names.find(name);
+  if (match == entry->names.end()) return std::nullopt;
   return match->first;
+}
+
+FolderIndex::Sweep FolderIndex::FirstSweep(const std::string& folder, bool (*wanted)(std::string_view),
+                                           std::vector<std::string>& names) {
+  names.clear();
+  Folder* entry = Lookup(folder);
+  if (entry == nullptr || !entry->watched) return Sweep::kNoWatchedSet;
+  if (entry->swept) return Sweep::kDone;
+  entry->swept = true;
+  for (const auto& [name, kind] : entry->names) {
+    if (wanted(name)) names.push_back(name);
+  }
+  return Sweep::kFirst;
 }
 
 void FolderIndex::Record(Folder& entry, const std::string& folder) {
@@ -376,11 +406,13 @@ void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name
 }
 
 const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std::string& name, Kind kind) {
-  const auto found = folders_.find(folder);
-  if (found == folders_.end()) return nullptr;
-  ForgetSubfolder(found->second.get(), name);  // the name may now be ambiguous, or a file
-  auto& names = found->second->names;
+  Folder* entry = Lookup(folder);
+  if (entry == nullptr) return nullptr;
+  auto& names = entry->names;
   const auto [first, last] = names.equal_range(name);
+  // A subfolder proven under this name may now be ambiguous, or a file. (A proven subfolder's name
+  // is always in the set: with none matching, there is nothing to forget.)
+  if (first != last) ForgetSubfolder(entry, name);
   auto exact = first;
   while (exact != last && exact->first != name) ++exact;
   if (exact != last) {
@@ -388,24 +420,23 @@ const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std
   } else {
     names.emplace(name, kind);
   }
-  Record(*found->second, folder);
-  return found->second.get();
+  Record(*entry, folder);
+  return entry;
 }
 
 const FolderIndex::Folder* FolderIndex::Remove(const std::string& folder, const std::string& name) {
-  const auto found = folders_.find(folder);
-  if (found == folders_.end()) return nullptr;
-  ForgetSubfolder(found->second.get(), name);
-  auto& names = found->second->names;
+  Folder* entry = Lookup(folder);
+  if (entry == nullptr) return nullptr;
+  auto& names = entry->names;
   const auto [first, last] = names.equal_range(name);
-  for (auto it = first; it != last; ++it) {
-    if (it->first == name) {
-      names.erase(it);
-      break;
-    }
-  }
-  Record(*found->second, folder);
-  return found->second.get();
+  auto exact = first;
+  while (exact != last && exact->first != name) ++exact;
+  // A plain file is never a proven subfolder, nor does one stand beside another entry of its name
+  // that is (the name would be ambiguous): removing it leaves the proven subfolders as they are.
+  if (exact == last || exact->second != Kind::kFile) ForgetSubfolder(entry, name);
+  if (exact != last) names.erase(exact);
+  Record(*entry, folder);
+  return entry;
 }
 
 }  // namespace classement::platform_linux

@@ -105,6 +105,12 @@ class FolderIndex {
   // Forgets a folder's set (it is listed again when next used).
   void Forget(const std::string& folder);
 
+  // Whether a folder's temporary leftovers are still to be looked for: once per watched set, which
+  // then gives the names `wanted` accepts in `names` (the folder need not be listed for them).
+  enum class Sweep { kNoWatchedSet, kDone, kFirst };
+  Sweep FirstSweep(const std::string& folder, bool (*wanted)(std::string_view),
+                   std::vector<std::string>& names);
+
   // How many times a folder was listed (for tests and the benchmark).
   long listings() const { return listings_; }
 
@@ -120,6 +126,7 @@ class FolderIndex {
     bool watched = false;
     int watch = -1;
     bool unsettled = false;
+    bool swept = false;
     Names names;
   };
 
@@ -176,6 +183,15 @@ class FolderIndex {
   };
   void ForgetCrossings();
 
+  // A folder's set, through the last few asked for (the run alternates between two folders).
+  Folder* Lookup(const std::string& folder) const;
+  struct RecentSet {
+    std::string folder;
+    Folder* entry = nullptr;
+  };
+  // Sets added or removed: forgets the recent sets and the crossings.
+  void SetsChanged();
+
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
   std::unordered_map<SubfolderKey, Subfolder, SubfolderHash, SubfolderEqual> subfolders_;
   std::unordered_map<int, std::string> watches_;
@@ -190,6 +206,8 @@ class FolderIndex {
   std::deque<OwnNotice> own_notices_;
 
   mutable std::array<Crossing, 4> crossings_;
+  mutable std::array<RecentSet, 2> recent_sets_;
+  mutable std::size_t next_recent_set_ = 0;
   mutable std::size_t next_crossing_ = 0;
   int inotify_ = -1;
   long listings_ = 0;

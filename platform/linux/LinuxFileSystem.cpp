@@ -557,9 +557,23 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string
 }
 
 void LinuxFileSystem::SweepLeftovers(const std::string& folder) {
-  if (folder.empty() || folder == last_swept_ || !swept_.insert(folder).second) return;
-  last_swept_ = folder;
-  for (const std::string& name : RemoveLeftovers(folder)) {
+  if (folder.empty()) return;
+  std::vector<std::string> removed;
+  std::vector<std::string> candidates;
+  switch (index_.FirstSweep(folder, IsTemporaryName, candidates)) {
+    case FolderIndex::Sweep::kDone:
+      return;
+    case FolderIndex::Sweep::kFirst:
+      // The watched set holds every name in the folder: no need to list it again.
+      if (candidates.empty()) return;
+      removed = RemoveLeftovers(folder, candidates);
+      break;
+    case FolderIndex::Sweep::kNoWatchedSet:
+      if (!swept_.insert(folder).second) return;
+      removed = RemoveLeftovers(folder);
+      break;
+  }
+  for (const std::string& name : removed) {
     if (steps_ != nullptr) steps_->Removed(Join(folder, name));
     index_.NoteRemoved(folder, name);
   }

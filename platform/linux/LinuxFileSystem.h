@@ -100,7 +100,8 @@ class LinuxFileSystem : public FileSystem {
   Status FixCase(const Place& target, FolderIndex::Kind kind, const std::string& context);
   // Completes `place.info` with a stat when it holds only the entry's kind; 0 or the errno value.
   static int Identify(Place& place);
-  // Removes the leftovers of interrupted copies in a native folder, once per folder and object.
+  // Removes the leftovers of interrupted copies in a native folder: once per watched folder set
+  // (found among its names), else once per folder and object (found by listing the folder).
   void SweepLeftovers(const std::string& folder);
 
   std::string prefix_;
@@ -108,7 +109,6 @@ class LinuxFileSystem : public FileSystem {
   DiskSteps* steps_ = nullptr;
   bool moves_by_copy_ = false;
   std::unordered_set<std::string> swept_;
-  std::string last_swept_;  // spares hashing the path when a run of moves goes to one folder
   // The last paths parsed, with their drive or share.
   struct ParsedEntry {
     std::string path;
