@@ -183,7 +183,7 @@ class FolderIndex {
   };
   void ForgetCrossings();
 
-  // A folder's set, through the last few asked for (the run alternates between two folders).
+  // A folder's set, through the last few asked for (the run goes between a few folders).
   Folder* Lookup(const std::string& folder) const;
   struct RecentSet {
     std::string folder;
@@ -206,7 +206,7 @@ class FolderIndex {
   std::deque<OwnNotice> own_notices_;
 
   mutable std::array<Crossing, 4> crossings_;
-  mutable std::array<RecentSet, 2> recent_sets_;
+  mutable std::array<RecentSet, 4> recent_sets_;
   mutable std::size_t next_recent_set_ = 0;
   mutable std::size_t next_crossing_ = 0;
   int inotify_ = -1;
