@@ -154,16 +154,22 @@ std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
   };
   for (const Crossing& crossing : crossings_) {
     if (!asked(crossing)) continue;
-    if (crossing.crossed > 0) folder = crossing.folder;
+    if (crossing.crossed > 0) {
+      folder = crossing.folder;
+      Remember(crossing.folder, crossing.entry);  // its set is the one asked for next
+    }
     return crossing.crossed;
   }
   Crossing& crossing = crossings_[next_crossing_];
   next_crossing_ = (next_crossing_ + 1) % crossings_.size();
-  crossing.crossed = CrossFromRoot(base, names, levels, crossing.folder);
+  crossing.crossed = CrossFromRoot(base, names, levels, crossing.folder, crossing.entry);
   crossing.base = base;
   crossing.names.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(levels));
   crossing.valid = true;
-  if (crossing.crossed > 0) folder = crossing.folder;
+  if (crossing.crossed > 0) {
+    folder = crossing.folder;
+    Remember(crossing.folder, crossing.entry);
+  }
   return crossing.crossed;
 }
 
@@ -177,11 +183,18 @@ FolderIndex::Folder* FolderIndex::Lookup(const std::string& folder) const {
   }
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return nullptr;
+  Remember(folder, found->second.get());
+  return found->second.get();
+}
+
+void FolderIndex::Remember(const std::string& folder, Folder* entry) const {
+  for (const RecentSet& recent : recent_sets_) {
+    if (recent.entry == entry && recent.folder == folder) return;
+  }
   RecentSet& recent = recent_sets_[next_recent_set_];
   next_recent_set_ = (next_recent_set_ + 1) % recent_sets_.size();
   recent.folder = folder;
-  recent.entry = found->second.get();
-  return recent.entry;
+  recent.entry = entry;
 }
 
 void FolderIndex::SetsChanged() {
@@ -190,8 +203,8 @@ void FolderIndex::SetsChanged() {
 }
 
 std::size_t FolderIndex::CrossFromRoot(const std::string& base, const std::vector<std::string>& names,
-                                       std::size_t levels, std::string& folder) const {
-  const Folder* parent = Lookup(base);
+                                       std::size_t levels, std::string& folder, Folder*& entry) const {
+  Folder* parent = Lookup(base);
   if (parent == nullptr) return 0;
   const std::string* native = nullptr;
   std::size_t crossed = 0;
@@ -202,7 +215,10 @@ std::size_t FolderIndex::CrossFromRoot(const std::string& base, const std::vecto
     parent = found->second.entry;
     ++crossed;
   }
-  if (native != nullptr) folder = *native;
+  if (native != nullptr) {
+    folder = *native;
+    entry = parent;
+  }
   return crossed;
 }
 

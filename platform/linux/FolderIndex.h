@@ -150,7 +150,7 @@ class FolderIndex {
   };
   struct Subfolder {
     std::string native;
-    const Folder* entry;
+    Folder* entry;
   };
   struct SubfolderHash {
     using is_transparent = void;
@@ -169,7 +169,7 @@ class FolderIndex {
   };
   void ForgetSubfolder(const Folder* parent, std::string_view name);
   std::size_t CrossFromRoot(const std::string& base, const std::vector<std::string>& names,
-                            std::size_t levels, std::string& folder) const;
+                            std::size_t levels, std::string& folder, Folder*& entry) const;
 
   // The last crossings, by their base and names exactly as written: the run crosses the same few
   // folders several times per letter. Any change to the sets or to the proven subfolders forgets
@@ -180,11 +180,13 @@ class FolderIndex {
     std::vector<std::string> names;
     std::size_t crossed = 0;
     std::string folder;
+    Folder* entry = nullptr;  // the set of the folder reached
   };
   void ForgetCrossings();
 
   // A folder's set, through the last few asked for (the run goes between a few folders).
   Folder* Lookup(const std::string& folder) const;
+  void Remember(const std::string& folder, Folder* entry) const;
   struct RecentSet {
     std::string folder;
     Folder* entry = nullptr;

@@ -25,7 +25,7 @@ std::string WorkingFolder() {
   }
 }
 
-bool NeedsWorkingFolder(const std::string& path) {
+bool NeedsWorkingFolder(std::string_view path) {
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return false;
   if (path.size() >= 2 && path[1] == ':') return false;
   return true;
@@ -97,15 +97,39 @@ std::shared_ptr<const ParsedPath> LinuxFileSystem::Parse(const std::string& path
     return std::make_shared<const ParsedPath>(ParseWindowsPath(path, prefix_, WorkingFolder()));
   }
   // A path with its drive or share depends on nothing else: the run names each path several times
-  // in a row (asked about, then moved from or to), and parses it once.
+  // in a row (asked about, then moved from or to), and parses it once; and most paths it names are
+  // a name in a folder it has just named (a letter in the letters folder or in a patient folder).
+  if (auto known = RecentParse(path)) return known;
+  std::shared_ptr<const ParsedPath> parsed;
+  const auto cut = path.rfind('\\');
+  const std::string_view folder_path = std::string_view(path).substr(0, cut == std::string::npos ? 0 : cut);
+  if (cut != std::string::npos && cut >= 2 && !NeedsWorkingFolder(folder_path)) {
+    auto folder = RecentParse(folder_path);
+    if (folder == nullptr) {
+      folder = std::make_shared<const ParsedPath>(ParseWindowsPath(folder_path, prefix_, ""));
+      KeepParse(std::string(folder_path), folder);
+    }
+    if (folder->valid) {
+      parsed = std::make_shared<const ParsedPath>(WithName(*folder, std::string_view(path).substr(cut + 1)));
+    }
+  }
+  if (parsed == nullptr) parsed = std::make_shared<const ParsedPath>(ParseWindowsPath(path, prefix_, ""));
+  KeepParse(path, parsed);
+  return parsed;
+}
+
+std::shared_ptr<const ParsedPath> LinuxFileSystem::RecentParse(std::string_view path) const {
   for (const ParsedEntry& entry : parsed_) {
     if (entry.parsed != nullptr && entry.path == path) return entry.parsed;
   }
+  return nullptr;
+}
+
+void LinuxFileSystem::KeepParse(std::string path, std::shared_ptr<const ParsedPath> parsed) {
   ParsedEntry& entry = parsed_[next_parsed_];
   next_parsed_ = (next_parsed_ + 1) % parsed_.size();
-  entry.path = path;
-  entry.parsed = std::make_shared<const ParsedPath>(ParseWindowsPath(path, prefix_, ""));
-  return entry.parsed;
+  entry.path = std::move(path);
+  entry.parsed = std::move(parsed);
 }
 
 LinuxFileSystem::Place LinuxFileSystem::Locate(const std::string& path) {
@@ -248,9 +272,15 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
 }
 
 bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& parsed,
-                               std::size_t level, bool want_folder, const struct stat* known) {
+                               std::size_t level, bool want_folder, const struct stat* known,
+                               const std::string* parent) {
   std::vector<std::string> matches;
   if (index_.Find(folder, parsed.names[level], matches, known) != 0) return false;
+  // A folder reached as the one match of its name is proven, as a walk proves it: later questions
+  // about paths through it cross it without looking again.
+  if (parent != nullptr && known != nullptr) {
+    index_.RememberSubfolder(*parent, parsed.names[level - 1], folder, *known);
+  }
   const bool last = level + 1 == parsed.names.size();
   for (const std::string& match : matches) {
     const std::string candidate = Join(folder, match);
@@ -258,7 +288,9 @@ bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& pars
     if (stat(candidate.c_str(), &info) != 0) continue;
     if (last) {
       if (want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) return true;
-    } else if (S_ISDIR(info.st_mode) && AnyMatch(candidate, parsed, level + 1, want_folder, &info)) {
+    } else if (S_ISDIR(info.st_mode) &&
+               AnyMatch(candidate, parsed, level + 1, want_folder, &info,
+                        matches.size() == 1 ? &folder : nullptr)) {
       return true;
     }
   }

@@ -90,10 +90,14 @@ class LinuxFileSystem : public FileSystem {
 
  private:
   std::shared_ptr<const ParsedPath> Parse(const std::string& path);
+  std::shared_ptr<const ParsedPath> RecentParse(std::string_view path) const;
+  void KeepParse(std::string path, std::shared_ptr<const ParsedPath> parsed);
   Place Walk(const std::string& path, bool create_folders, const std::string& context);
   bool Exists(const std::string& path, bool want_folder);
+  // Whether any entry the names designate, each level matched without regard to case, is a file
+  // (or a folder). `parent`: the folder holding `folder` when `folder` was its name's one match.
   bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
-                bool want_folder, const struct stat* known);
+                bool want_folder, const struct stat* known, const std::string* parent = nullptr);
   Status PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
                          Place& source, Place& target);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
@@ -114,7 +118,7 @@ class LinuxFileSystem : public FileSystem {
     std::string path;
     std::shared_ptr<const ParsedPath> parsed;
   };
-  std::array<ParsedEntry, 4> parsed_;
+  std::array<ParsedEntry, 8> parsed_;
   std::size_t next_parsed_ = 0;
 };
 

@@ -60,6 +60,31 @@ bool IsValidWindowsName(std::string_view name) {
   return !IsDeviceName(name);
 }
 
+namespace {
+
+// One name of a path, between two "\\": "" and "." add nothing, ".." goes up one level. False when
+// the name cannot be a Windows name (the path is then invalid).
+bool AddName(ParsedPath& parsed, std::string_view raw, bool relative) {
+  if (raw.empty() || raw == ".") return true;
+  if (raw == "..") {
+    if (parsed.names.size() > parsed.fixed) {
+      parsed.names.pop_back();
+    } else if (relative && parsed.names.empty()) {
+      // Going up from the working folder itself: lexically, never above "/".
+      const auto cut = parsed.base.find_last_of('/');
+      parsed.base.resize((cut != std::string::npos && cut > 0) ? cut : 1);
+      if (cut == std::string::npos || cut == 0) parsed.base[0] = '/';
+    }
+    return true;
+  }
+  std::string name = WithoutTrailingDot(raw);
+  if (!IsValidWindowsName(name)) return false;
+  parsed.names.push_back(std::move(name));
+  return true;
+}
+
+}  // namespace
+
 ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
                             const std::string& working_folder) {
   ParsedPath parsed;
@@ -97,24 +122,19 @@ ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
     if (end == std::string_view::npos) end = rest.size();
     const std::string_view raw = rest.substr(start, end - start);
     start = end + 1;
-    if (raw.empty() || raw == ".") continue;
-    if (raw == "..") {
-      if (parsed.names.size() > parsed.fixed) {
-        parsed.names.pop_back();
-      } else if (relative && parsed.names.empty()) {
-        // Going up from the working folder itself: lexically, never above "/".
-        const auto cut = parsed.base.find_last_of('/');
-        parsed.base.resize((cut != std::string::npos && cut > 0) ? cut : 1);
-        if (cut == std::string::npos || cut == 0) parsed.base[0] = '/';
-      }
-      continue;
-    }
-    std::string name = WithoutTrailingDot(raw);
-    if (!IsValidWindowsName(name)) return parsed;
-    parsed.names.push_back(std::move(name));
+    if (!AddName(parsed, raw, relative)) return parsed;
   }
   if (parsed.names.size() < parsed.fixed) return parsed;  // "\\server" alone names no share
   parsed.valid = true;
+  return parsed;
+}
+
+ParsedPath WithName(const ParsedPath& folder, std::string_view name) {
+  ParsedPath parsed = folder;
+  parsed.valid = false;
+  if (!folder.valid || !AddName(parsed, name, false)) return parsed;
+  parsed.trailing_separator = name.empty();
+  parsed.valid = parsed.names.size() >= parsed.fixed;
   return parsed;
 }
 

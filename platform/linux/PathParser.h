@@ -32,6 +32,12 @@ struct ParsedPath {
 ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
                             const std::string& working_folder);
 
+// The parse of `folder` + "\" + `name` from the valid parse of `folder`, a path with its drive or
+// share (one that needs no working folder): what ParseWindowsPath gives for the longer path. An
+// invalid `folder` gives an invalid result (parse the whole path then: "\\server" alone is invalid,
+// "\\server\share" is not).
+ParsedPath WithName(const ParsedPath& folder, std::string_view name);
+
 // True when `name` may be the name of a file or folder (after the trailing-dot rule).
 bool IsValidWindowsName(std::string_view name);
 
