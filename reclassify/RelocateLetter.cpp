@@ -71,18 +71,26 @@ void RelocateLetter(FileSystem& files, Dialogs& dialogs, const std::string& data
   const std::string patient_folder = letters_folder + patient_id + "\\";
   const Letter letter{letters_folder, patient_folder, patient_id, stored_name};
 
-  for (const std::string& candidate : LetterCandidates(stored_name)) {
-    // The step-5 candidate of a name without a dot is empty and designates no file; a derived
-    // name made only of dots and blanks designates none we may touch either.
-    if (!IsSafeFileName(candidate)) continue;
+  // True when the candidate was found (and dealt with).
+  const auto found = [&](const std::string& candidate) {
     if (files.FileExists(letters_folder + candidate)) {
       PlaceFromLettersFolder(files, dialogs, letter, candidate);
-      return;
+      return true;
     }
     if (files.FileExists(patient_folder + candidate)) {
       RenameInPatientFolder(files, letter, candidate);
-      return;
+      return true;
     }
+    return false;
+  };
+  // The candidates start with the stored name itself, under which most letters are found: the
+  // derived names are only made when it is not.
+  if (found(stored_name)) return;
+  const std::vector<std::string> candidates = LetterCandidates(stored_name);
+  for (std::size_t i = 1; i < candidates.size(); ++i) {
+    // The step-5 candidate of a name without a dot is empty and designates no file; a derived
+    // name made only of dots and blanks designates none we may touch either.
+    if (IsSafeFileName(candidates[i]) && found(candidates[i])) return;
   }
 }
 

@@ -192,10 +192,10 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
       if (matches.empty()) {
         const bool may_create = create_folders && level >= parsed.fixed;
         if (last && !may_create) {
-          place.folder = folder;
+          place.native = Join(folder, wanted);
+          place.folder = std::move(folder);
           place.name = wanted;
           place.written = wanted;
-          place.native = Join(folder, wanted);
           return place;
         }
         if (!may_create) {
@@ -218,14 +218,14 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         matches.assign(1, wanted);
         kinds.clear();
       }
-      const std::string candidate = Join(folder, matches.front());
+      std::string candidate = Join(folder, matches.front());
       const FolderIndex::Kind kind = kinds.size() == 1 ? kinds.front() : FolderIndex::Kind::kUnknown;
       if (last && kind != FolderIndex::Kind::kUnknown) {
         // The watched set knows what the entry is: no stat needed to tell a file from a folder.
-        place.folder = folder;
-        place.name = matches.front();
+        place.folder = std::move(folder);
+        place.name = std::move(matches.front());
         place.written = wanted;
-        place.native = candidate;
+        place.native = std::move(candidate);
         place.exists = true;
         place.info.st_mode = kind == FolderIndex::Kind::kFile ? S_IFREG : S_IFDIR;
         place.identified = false;
@@ -243,10 +243,10 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         return place;
       }
       if (last) {
-        place.folder = folder;
-        place.name = matches.front();
+        place.folder = std::move(folder);
+        place.name = std::move(matches.front());
         place.written = wanted;
-        place.native = candidate;
+        place.native = std::move(candidate);
         place.exists = true;
         place.info = info;
         return place;
@@ -258,7 +258,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         return place;
       }
       parent = std::move(folder);
-      folder = candidate;
+      folder = std::move(candidate);
       folder_info = info;
       folder_known = true;
       settled = true;
