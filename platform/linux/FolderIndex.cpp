@@ -250,6 +250,16 @@ bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
   return true;
 }
 
+bool FolderIndex::FindWatchedKinds(const std::string& folder, std::string_view name,
+                                   std::vector<Kind>& kinds) const {
+  kinds.clear();
+  const Folder* entry = Lookup(folder);
+  if (entry == nullptr || !entry->watched) return false;
+  const auto [first, last] = entry->names.equal_range(name);
+  for (auto it = first; it != last; ++it) kinds.push_back(it->second);
+  return true;
+}
+
 void FolderIndex::Drop(const std::string& folder) {
   const auto found = folders_.find(folder);
   if (found == folders_.end()) return;

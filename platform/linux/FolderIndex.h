@@ -83,6 +83,8 @@ class FolderIndex {
   // for a folder reached through CrossKnownFolders. `kinds`, when given, receives each match's kind.
   bool FindWatched(const std::string& folder, std::string_view name, std::vector<std::string>& matches,
                    std::vector<Kind>* kinds = nullptr) const;
+  // The same with the kinds alone (no copy of the names).
+  bool FindWatchedKinds(const std::string& folder, std::string_view name, std::vector<Kind>& kinds) const;
 
   // Every entry name of the native folder `folder` that matches `name` without regard to case, in
   // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read

@@ -327,11 +327,17 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
   const std::size_t known =
       index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
   if (known > 0 && known + 1 == parsed.names.size() &&
-      index_.FindWatched(folder, parsed.names.back(), matches, &kinds)) {
+      index_.FindWatchedKinds(folder, parsed.names.back(), kinds)) {
     const FolderIndex::Kind wanted = want_folder ? FolderIndex::Kind::kFolder : FolderIndex::Kind::kFile;
+    bool unknown = false;
+    for (const FolderIndex::Kind kind : kinds) {
+      if (kind == wanted) return true;
+      unknown = unknown || kind == FolderIndex::Kind::kUnknown;
+    }
+    // Entries whose kind the set does not know take a stat each.
+    if (unknown) index_.FindWatched(folder, parsed.names.back(), matches, &kinds);
     bool stale = false;
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-      if (kinds[i] == wanted) return true;
+    for (std::size_t i = 0; unknown && i < matches.size(); ++i) {
       if (kinds[i] != FolderIndex::Kind::kUnknown) continue;
       struct stat info {};
       if (stat(Join(folder, matches[i]).c_str(), &info) != 0) {
