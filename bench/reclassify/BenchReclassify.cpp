@@ -3,11 +3,14 @@
 // creation per patient, one rename per letter) over an identical copy.
 //
 //   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]
-//                    [--binary PROGRAM | --in-process [--profile]]
+//                    [--binary PROGRAM [--rounds R] | --in-process [--profile]]
 //
 // By default the utility itself runs: classement-courriers --headless over a sample practice (its
 // installation, its Paradox database and its letters), answering "click BtExecuter"; the figures
-// are its time from the click to the end message and as a whole, and its peak resident size.
+// are its time from the click to the end message and as a whole, and its peak resident size, in
+// R rounds (3 unless told) over fresh copies, the program and the loop taking turns to go first:
+// the disk of a shared machine is slower at some moments than at others, and the median ratio
+// says more than any one round.
 // --in-process runs the same code inside this program over rows held in memory instead, and
 // --profile then times each kind of file-system call (the timing adds its own cost).
 // --million: 1,000,000 letters of 2 KiB unless --bytes says otherwise (20 KiB letters would take
@@ -170,6 +173,7 @@ int Main(int argc, char** argv) {
   bool profile = false;
   bool in_process = false;
   bool bytes_given = false;
+  int rounds = 3;
 #ifdef CLASSEMENT_APP_BINARY
   std::string binary = CLASSEMENT_APP_BINARY;
 #else
@@ -183,11 +187,12 @@ int Main(int argc, char** argv) {
     else if (arg == "--dir" && i + 1 < argc) dir = argv[++i];
     else if (arg == "--binary" && i + 1 < argc) binary = argv[++i];
     else if (arg == "--keep") keep = true;
+    else if (arg == "--rounds" && i + 1 < argc) rounds = std::stoi(argv[++i]);
     else if (arg == "--profile") profile = true;
     else if (arg == "--in-process") in_process = true;
     else {
       std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] "
-                           "[--binary PROGRAM | --in-process [--profile]]\n");
+                           "[--binary PROGRAM [--rounds R] | --in-process [--profile]]\n");
       return 2;
     }
   }
@@ -203,6 +208,7 @@ int Main(int argc, char** argv) {
   options.letter_bytes = static_cast<std::uint32_t>(shape.letter_bytes);
   options.dir = dir;
   options.keep = keep;
+  options.rounds = rounds;
   return RunBinaryBenchmark(options);
 }
 

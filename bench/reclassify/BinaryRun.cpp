@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -105,14 +106,46 @@ void RemoveInBackground(const fs::path& root) {
   if (child > 0) waitpid(child, nullptr, 0);
 }
 
+struct Round {
+  ProgramRun run;
+  double ideal_seconds = 0;
+  bool identical = false;
+};
+
+// One round over fresh hard-linked copies of the practice under `dir`: the program and the ideal
+// loop, in the order asked.
+Round RunRound(const BinaryRunOptions& options, const fs::path& practice_prefix,
+               const fs::path& database_folder, const std::vector<LetterRow>& rows,
+               const fs::path& answers, const fs::path& dir, bool ideal_first) {
+  const fs::path prefix = dir / "prefix";
+  const fs::path ideal_base = dir / "ideal";
+  constexpr auto kLinks = fs::copy_options::recursive | fs::copy_options::create_hard_links;
+  fs::create_directories(dir);
+  fs::copy(practice_prefix, prefix, kLinks);
+  fs::create_directories(ideal_base);
+  fs::copy(practice_prefix / database_folder / "Letters", ideal_base / "Letters", kLinks);
+  sync();  // nothing written before either run lands on the disk during it
+
+  Round round;
+  const auto ideal = [&] {
+    const Clock::time_point start = Clock::now();
+    IdealLoop(ideal_base, rows);
+    round.ideal_seconds = Seconds(Clock::now() - start);
+  };
+  if (ideal_first) ideal();
+  round.run = RunProgram(options.binary, prefix, answers);
+  if (!ideal_first) ideal();
+  round.identical = Listing(prefix / database_folder / "Letters") == Listing(ideal_base / "Letters");
+  return round;
+}
+
 }  // namespace
 
 int RunBinaryBenchmark(const BinaryRunOptions& options) {
   std::string pattern = (options.dir / "bench-reclassify-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + options.dir.string());
   const fs::path root = pattern;
-  const fs::path prefix = root / "prefix";
-  const fs::path ideal_base = root / "ideal";
+  const fs::path practice_prefix = root / "practice";
 
   practice::PracticeOptions shape;
   shape.letters = static_cast<int>(options.letters);
@@ -120,17 +153,17 @@ int RunBinaryBenchmark(const BinaryRunOptions& options) {
   shape.letter_size = options.letter_bytes;
   shape.block_size_kib = 32;
 
-  Clock::time_point start = Clock::now();
-  fs::create_directories(prefix / "drive_c");  // the file system never creates a drive
+  const Clock::time_point start = Clock::now();
+  fs::create_directories(practice_prefix / "drive_c");  // the file system never creates a drive
   std::vector<practice::Letter> letters;
-  fs::path native_base;
+  fs::path database_folder;  // relative to the prefix
   {
-    auto files = NewFileSystem(prefix.string());
-    auto registry = NewRegistry(prefix.string());
+    auto files = NewFileSystem(practice_prefix.string());
+    auto registry = NewRegistry(practice_prefix.string());
     letters = practice::BuildPractice(*files, *registry, shape);
     const auto native = files->NativePathOfFolder(shape.database_folder);
     if (!native) throw std::runtime_error("database folder not found after writing it");
-    native_base = *native;
+    database_folder = fs::relative(*native, practice_prefix);
   }
   std::size_t in_letters = 0, in_patient = 0, missing = 0, derived = 0;
   std::vector<LetterRow> rows;
@@ -143,12 +176,6 @@ int RunBinaryBenchmark(const BinaryRunOptions& options) {
     if (letter.placement != practice::Placement::kMissing && letter.name_on_disk != letter.file_name) ++derived;
   }
   letters = {};
-  // The copy for the ideal loop: hard links, so that the letters' data is not written twice (a
-  // rename moves a name; the other tree keeps its own).
-  fs::create_directories(ideal_base);
-  fs::copy(native_base / "Letters", ideal_base / "Letters",
-           fs::copy_options::recursive | fs::copy_options::create_hard_links);
-  sync();  // nothing written before either run lands on the disk during it
   std::printf("practice: %zu letters of %u bytes for %d patients: %zu in the letters folder, %zu in "
               "their patient folder, %zu missing; %zu under a derived name\n",
               rows.size(), options.letter_bytes, shape.patients, in_letters, in_patient, missing, derived);
@@ -157,30 +184,45 @@ int RunBinaryBenchmark(const BinaryRunOptions& options) {
 
   const fs::path answers = root / "answers.txt";
   std::ofstream(answers) << "click BtExecuter\n";
-  const ProgramRun run = RunProgram(options.binary, prefix, answers);
-
-  start = Clock::now();
-  IdealLoop(ideal_base, rows);
-  const double ideal_seconds = Seconds(Clock::now() - start);
-
-  const bool identical = Listing(native_base / "Letters") == Listing(ideal_base / "Letters");
   const double n = static_cast<double>(rows.size());
-  std::printf("program: %8.3f s whole (start, database, run, exit), exit status %d, %d error messages\n",
-              run.whole_seconds, run.exit_status, run.error_messages);
-  std::printf("run:     %8.3f s  %7.2f us/letter  (from the click on Exécuter to the end message)\n",
-              run.run_seconds, run.run_seconds * 1e6 / n);
-  std::printf("ideal:   %8.3f s  %7.2f us/letter\n", ideal_seconds, ideal_seconds * 1e6 / n);
-  std::printf("ratio run/ideal: %.2f, whole program/ideal: %.2f (target <= 1.5)\n",
-              run.run_seconds / ideal_seconds, run.whole_seconds / ideal_seconds);
+  std::vector<double> ratios;
+  long peak_rss_kib = 0;
+  bool all_good = true;
+  for (int number = 1; number <= std::max(1, options.rounds); ++number) {
+    const bool ideal_first = number % 2 == 0;
+    const Round round = RunRound(options, practice_prefix, database_folder, rows, answers,
+                                 root / ("round-" + std::to_string(number)), ideal_first);
+    const ProgramRun& run = round.run;
+    const double ratio = run.run_seconds / round.ideal_seconds;
+    ratios.push_back(ratio);
+    peak_rss_kib = std::max(peak_rss_kib, run.peak_rss_kib);
+    std::printf("round %d (%s first)\n", number, ideal_first ? "ideal loop" : "program");
+    std::printf("  program: %8.3f s whole (start, database, run, exit), exit status %d, %d error messages\n",
+                run.whole_seconds, run.exit_status, run.error_messages);
+    std::printf("  run:     %8.3f s  %7.2f us/letter  (from the click on Exécuter to the end message)\n",
+                run.run_seconds, run.run_seconds * 1e6 / n);
+    std::printf("  ideal:   %8.3f s  %7.2f us/letter\n", round.ideal_seconds, round.ideal_seconds * 1e6 / n);
+    std::printf("  ratio run/ideal: %.2f, whole program/ideal: %.2f\n", ratio,
+                run.whole_seconds / round.ideal_seconds);
+    std::printf("  peak RSS of the program: %ld KiB (%.1f MB)\n", run.peak_rss_kib,
+                static_cast<double>(run.peak_rss_kib) / 1024.0);
+    std::printf("  end states identical: %s\n", round.identical ? "yes" : "NO");
+    if (!run.ended_normally) std::printf("  the run did not reach its end message\n");
+    if (!run.first_error.empty()) std::printf("  first error: %s", run.first_error.c_str());
+    std::fflush(stdout);
+    all_good = all_good && run.exit_status == 0 && run.ended_normally && run.error_messages == 0 &&
+               round.identical;
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t middle = ratios.size() / 2;
+  const double median = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
+  std::printf("median ratio run/ideal over %zu rounds: %.2f (target <= 1.5)\n", ratios.size(), median);
   std::printf("peak RSS of the program: %ld KiB (%.1f MB; target < 256 MB at 1,000,000 letters)\n",
-              run.peak_rss_kib, static_cast<double>(run.peak_rss_kib) / 1024.0);
-  std::printf("end states identical: %s\n", identical ? "yes" : "NO");
-  if (!run.ended_normally) std::printf("the run did not reach its end message\n");
-  if (!run.first_error.empty()) std::printf("first error: %s", run.first_error.c_str());
+              peak_rss_kib, static_cast<double>(peak_rss_kib) / 1024.0);
   std::fflush(stdout);
 
   if (!options.keep) RemoveInBackground(root);
-  return run.exit_status == 0 && run.ended_normally && run.error_messages == 0 && identical ? 0 : 1;
+  return all_good ? 0 : 1;
 }
 
 }  // namespace classement::bench

@@ -15,10 +15,14 @@ struct BinaryRunOptions {
   std::uint32_t letter_bytes = 20 * 1024;
   std::filesystem::path dir;        // where the practice is laid out
   bool keep = false;                // leave the practice on disk
+  int rounds = 3;                   // pairs of runs, each over fresh copies
 };
 
-// Lays out the practice, runs the utility clicking "Exécuter", runs the ideal loop over a copy,
-// prints the figures. Returns the process exit status: 0 when the run ended normally, showed no
+// Lays out the practice once; then, for each round, runs the utility clicking "Exécuter" over a
+// fresh copy of it and the ideal loop over a fresh copy of its letters (the two in turn first, so
+// that neither always meets the disk as the other left it), and prints the figures of each round
+// and the median ratio. Copies are hard links: the run and the loop rename letters, they never
+// write into them. Returns the process exit status: 0 when every run ended normally, showed no
 // error and left the letters exactly as the ideal loop did.
 int RunBinaryBenchmark(const BinaryRunOptions& options);
 
