@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +32,21 @@ struct ProgramRun {
   double run_seconds = 0;      // from the click on "Exécuter" to the end message
   bool ended_normally = false; // the end message was shown
   int error_messages = 0;
-  long peak_rss_kib = 0;
+  long peak_rss_kib = 0;        // at the end message (0 when it never came)
   std::string first_error;
 };
+
+// The peak resident size of a live process's own memory (VmHWM), in KiB; 0 when unknown. The
+// rusage of a child is no use here: it keeps the high-water mark of the memory the child shared
+// with this process between fork and exec, and this process holds the whole plan of the practice.
+long PeakResidentKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
 
 // Runs the program headless on the prefix, answering "click BtExecuter" at its first idle point,
 // and times it from its transcript as the lines arrive (each line is flushed when written).
@@ -75,17 +86,16 @@ ProgramRun RunProgram(const std::string& binary, const fs::path& prefix, const f
     if (text.find(kDoneText) != std::string::npos) {
       result.ended_normally = true;
       done = now;
+      result.peak_rss_kib = PeakResidentKib(child);  // the run is over; the program only closes now
     }
   }
   free(line);
   fclose(transcript);
   int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
+  waitpid(child, &status, 0);
   result.whole_seconds = Seconds(Clock::now() - start);
   result.run_seconds = Seconds(done - clicked);
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.peak_rss_kib = usage.ru_maxrss;
   return result;
 }
 
