@@ -237,26 +237,16 @@ void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view 
 }
 
 bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
-                              std::vector<std::string>& matches, std::vector<Kind>* kinds) const {
-  matches.clear();
+                              std::vector<std::string>* matches, std::vector<Kind>* kinds) const {
+  if (matches != nullptr) matches->clear();
   if (kinds != nullptr) kinds->clear();
   const Folder* entry = Lookup(folder);
   if (entry == nullptr || !entry->watched) return false;
   const auto [first, last] = entry->names.equal_range(name);
   for (auto it = first; it != last; ++it) {
-    matches.push_back(it->first);
+    if (matches != nullptr) matches->push_back(it->first);
     if (kinds != nullptr) kinds->push_back(it->second);
   }
-  return true;
-}
-
-bool FolderIndex::FindWatchedKinds(const std::string& folder, std::string_view name,
-                                   std::vector<Kind>& kinds) const {
-  kinds.clear();
-  const Folder* entry = Lookup(folder);
-  if (entry == nullptr || !entry->watched) return false;
-  const auto [first, last] = entry->names.equal_range(name);
-  for (auto it = first; it != last; ++it) kinds.push_back(it->second);
   return true;
 }
 

@@ -80,11 +80,10 @@ class FolderIndex {
 
   // The matches of `name` in a watched folder's set, trusted without a stat of the folder: true
   // when answered, false when the folder has no watched set (then use Find). Call after CatchUp,
-  // for a folder reached through CrossKnownFolders. `kinds`, when given, receives each match's kind.
-  bool FindWatched(const std::string& folder, std::string_view name, std::vector<std::string>& matches,
-                   std::vector<Kind>* kinds = nullptr) const;
-  // The same with the kinds alone (no copy of the names).
-  bool FindWatchedKinds(const std::string& folder, std::string_view name, std::vector<Kind>& kinds) const;
+  // for a folder reached through CrossKnownFolders. `matches` and `kinds`, each when given, receive
+  // the matching names and their kinds (the kinds alone spare copying the names).
+  bool FindWatched(const std::string& folder, std::string_view name, std::vector<std::string>* matches,
+                   std::vector<Kind>* kinds) const;
 
   // Every entry name of the native folder `folder` that matches `name` without regard to case, in
   // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read

@@ -146,6 +146,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     place.status = Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
     return place;
   }
+  place.trailing_separator = parsed.trailing_separator;
   std::string folder = parsed.base;
   if (parsed.names.empty()) {
     place.native = folder;
@@ -172,7 +173,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     bool settled = false;
     // A name the set holds may have gone since: then the set is renewed and the level done again.
     for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
-      const bool from_watched_set = trusted && index_.FindWatched(folder, wanted, matches, &kinds);
+      const bool from_watched_set = trusted && index_.FindWatched(folder, wanted, &matches, &kinds);
       if (!from_watched_set) {
         kinds.clear();
         if (const int error = index_.Find(folder, wanted, matches, folder_known ? &folder_info : nullptr);
@@ -327,7 +328,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
   const std::size_t known =
       index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
   if (known > 0 && known + 1 == parsed.names.size() &&
-      index_.FindWatchedKinds(folder, parsed.names.back(), kinds)) {
+      index_.FindWatched(folder, parsed.names.back(), nullptr, &kinds)) {
     const FolderIndex::Kind wanted = want_folder ? FolderIndex::Kind::kFolder : FolderIndex::Kind::kFile;
     bool unknown = false;
     for (const FolderIndex::Kind kind : kinds) {
@@ -335,7 +336,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
       unknown = unknown || kind == FolderIndex::Kind::kUnknown;
     }
     // Entries whose kind the set does not know take a stat each.
-    if (unknown) index_.FindWatched(folder, parsed.names.back(), matches, &kinds);
+    if (unknown) index_.FindWatched(folder, parsed.names.back(), &matches, &kinds);
     bool stale = false;
     for (std::size_t i = 0; unknown && i < matches.size(); ++i) {
       if (kinds[i] != FolderIndex::Kind::kUnknown) continue;
@@ -348,11 +349,10 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     }
     if (!stale) return false;
   }
-  // 2. The names the folder sets matched last time, with no freshness check: a stale guess fails
-  // its stat.
-  std::string guess = parsed.base;
-  std::size_t guessed =
-      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, guess);
+  // 2. The names the folder sets matched last time, from the folder step 1 reached, with no
+  // freshness check: a stale guess fails its stat.
+  std::string guess = std::move(folder);
+  std::size_t guessed = known;
   for (; guessed < parsed.names.size(); ++guessed) {
     const auto match = index_.Guess(guess, parsed.names[guessed]);
     if (!match) break;
@@ -469,7 +469,7 @@ Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::stri
   if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   target = Walk(to, false, context);
   if (!target.status.ok()) return target.status;
-  if (target.folder.empty() || Parse(to)->trailing_separator) {
+  if (target.folder.empty() || target.trailing_separator) {
     return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
   }
   if (target.exists) {
@@ -524,7 +524,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
   const std::string context = "suppression de " + path;
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
-  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path)->trailing_separator) {
+  if (!place.exists || !S_ISREG(place.info.st_mode) || place.trailing_separator) {
     return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   }
   if (unlink(place.native.c_str()) != 0) return StatusFromErrno(errno, context);
@@ -542,7 +542,7 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
   }
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
-  if (!place.exists || !S_ISREG(place.info.st_mode) || Parse(path)->trailing_separator) {
+  if (!place.exists || !S_ISREG(place.info.st_mode) || place.trailing_separator) {
     return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   }
   std::vector<std::string> taken;
@@ -583,7 +583,7 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& 
   index_.CatchUp();
   const Place place = Walk(path, false, "accès à " + path);
   if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
-  if (Parse(path)->trailing_separator) return std::nullopt;
+  if (place.trailing_separator) return std::nullopt;
   return place.native;
 }
 

@@ -67,6 +67,7 @@ class LinuxFileSystem : public FileSystem {
     std::string name;     // its existing name, or the name as written
     std::string written;  // the name as written (after the trailing-dot rule)
     bool exists = false;
+    bool trailing_separator = false;  // the path ends in "\": it designates no file
     // A stat of the entry; or, when `identified` is false, only its kind in st_mode, taken from a
     // watched folder set (see FolderIndex), without its device and inode.
     struct stat info {};
