@@ -1,27 +1,10 @@
 #include "engine/paradox/CodePages.h"
 
 #include "engine/paradox/CodePageTables.h"
+#include "platform/Utf8.h"
 
 namespace classement::paradox {
 namespace {
-
-void AppendUtf8(char32_t point, std::string& out) {
-  if (point < 0x80) {
-    out.push_back(static_cast<char>(point));
-  } else if (point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-  } else if (point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-  }
-}
 
 // Decodes the UTF-8 sequence at `pos`, advancing it; returns false on a malformed or overlong
 // sequence or a surrogate.
@@ -66,7 +49,7 @@ std::string ToUtf8(int code_page, std::string_view bytes) {
     if (byte < 0x80) {
       out.push_back(c);
     } else {
-      AppendUtf8(high != nullptr ? (*high)[byte - 0x80] : byte, out);
+      AppendUtf8(out, high != nullptr ? (*high)[byte - 0x80] : byte);
     }
   }
   return out;

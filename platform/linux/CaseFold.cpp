@@ -1,5 +1,5 @@
 #include "platform/linux/CaseFold.h"
-#include "platform/linux/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <array>
 #include <cstdint>

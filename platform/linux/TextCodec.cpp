@@ -1,5 +1,5 @@
 #include "platform/linux/TextCodec.h"
-#include "platform/linux/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,10 @@
-// Appending a code point to a UTF-8 text, shared by the name folding and the text decoders.
+// Appending a code point to a UTF-8 text: every decoder of the program produces UTF-8 through it
+// (the name folding, the settings and registry texts, the Paradox code pages, the ODBC wide texts).
 #pragma once
 
 #include <string>
 
-namespace classement::platform_linux {
+namespace classement {
 
 // Lone surrogates (which the folding uses to stand for invalid bytes) are encoded like any other
 // code point of the Basic Multilingual Plane.
@@ -25,4 +26,4 @@ inline void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace classement::platform_linux
+}  // namespace classement
