@@ -145,27 +145,61 @@ void FolderIndex::ForgetSubfolder(const Folder* parent, std::string_view name) {
 
 std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
                                            const std::vector<std::string>& names,
-                                           std::size_t levels, std::string& folder) const {
+                                           std::size_t levels, std::string& folder,
+                                           std::uint64_t key) const {
   if (subfolders_.empty() || levels == 0) return 0;
   levels = std::min(levels, names.size());
   const auto asked = [&](const Crossing& crossing) {
     return crossing.valid && crossing.names.size() == levels && crossing.base == base &&
            std::equal(crossing.names.begin(), crossing.names.end(), names.begin());
   };
-  for (const Crossing& crossing : crossings_) {
-    if (!asked(crossing)) continue;
-    if (crossing.crossed > 0) {
-      folder = crossing.folder;
-      Remember(crossing.folder, crossing.entry);  // its set is the one asked for next
+  const Crossing* known = nullptr;
+  if (key != 0) {
+    for (const Crossing& crossing : crossings_) {
+      if (crossing.valid && crossing.key == key && crossing.names.size() == levels) {
+        known = &crossing;
+        break;
+      }
     }
-    return crossing.crossed;
+  }
+  if (known == nullptr) {
+    for (Crossing& crossing : crossings_) {
+      if (!asked(crossing)) continue;
+      if (key != 0) crossing.key = key;
+      known = &crossing;
+      break;
+    }
+  }
+  if (known != nullptr) {
+    if (known->crossed > 0) {
+      folder = known->folder;
+      Remember(known->folder, known->entry);  // its set is the one asked for next
+    }
+    return known->crossed;
   }
   Crossing& crossing = crossings_[next_crossing_];
   next_crossing_ = (next_crossing_ + 1) % crossings_.size();
-  crossing.crossed = CrossFromRoot(base, names, levels, crossing.folder, crossing.entry);
+  // The levels above the last were often crossed a moment ago (the letters folder, before one of
+  // its patient folders): that crossing is carried on by one level.
+  const Crossing* above = nullptr;
+  for (const Crossing& other : crossings_) {
+    if (&other != &crossing && levels > 1 && other.valid && other.crossed == levels - 1 &&
+        other.names.size() == levels - 1 && other.base == base &&
+        std::equal(other.names.begin(), other.names.end(), names.begin())) {
+      above = &other;
+      break;
+    }
+  }
+  if (above != nullptr) {
+    crossing.crossed = CrossFrom(above->entry, above->folder, names, levels - 1, levels,
+                                 crossing.folder, crossing.entry);
+  } else {
+    crossing.crossed = CrossFrom(Lookup(base), base, names, 0, levels, crossing.folder, crossing.entry);
+  }
   crossing.base = base;
   crossing.names.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(levels));
   crossing.valid = true;
+  crossing.key = key;
   if (crossing.crossed > 0) {
     folder = crossing.folder;
     Remember(crossing.folder, crossing.entry);
@@ -202,21 +236,21 @@ void FolderIndex::SetsChanged() {
   ForgetCrossings();
 }
 
-std::size_t FolderIndex::CrossFromRoot(const std::string& base, const std::vector<std::string>& names,
-                                       std::size_t levels, std::string& folder, Folder*& entry) const {
-  Folder* parent = Lookup(base);
+std::size_t FolderIndex::CrossFrom(Folder* parent, const std::string& native, const std::vector<std::string>& names,
+                                   std::size_t crossed, std::size_t levels, std::string& folder,
+                                   Folder*& entry) const {
   if (parent == nullptr) return 0;
-  const std::string* native = nullptr;
-  std::size_t crossed = 0;
+  const std::string* reached = &native;
+  const std::size_t start = crossed;
   while (crossed < levels && crossed < names.size()) {
     const auto found = subfolders_.find(SubfolderProbe{parent, names[crossed]});
     if (found == subfolders_.end()) break;
-    native = &found->second.native;
+    reached = &found->second.native;
     parent = found->second.entry;
     ++crossed;
   }
-  if (native != nullptr) {
-    folder = *native;
+  if (crossed > 0) {
+    if (crossed > start || &folder != reached) folder = *reached;
     entry = parent;
   }
   return crossed;

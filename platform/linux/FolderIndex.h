@@ -66,8 +66,10 @@ class FolderIndex {
   // Crosses the first `levels` of `names` from the native folder `base` through the subfolders
   // walks proved since the last notice about them; returns how many levels were crossed and leaves
   // in `folder` the native folder reached (unchanged when none).
+  // `key`, when not 0, stands for exactly these base and levels of names wherever it is given (a
+  // parse's serial number), and spares comparing them with those of recent crossings.
   std::size_t CrossKnownFolders(const std::string& base, const std::vector<std::string>& names,
-                                std::size_t levels, std::string& folder) const;
+                                std::size_t levels, std::string& folder, std::uint64_t key = 0) const;
 
   // Remembers that `name` in `folder` is the one folder `native`, whose set Find has just checked
   // against `info`, a fresh stat of it. Ignored unless both sets are watched and the set is the
@@ -169,14 +171,18 @@ class FolderIndex {
     }
   };
   void ForgetSubfolder(const Folder* parent, std::string_view name);
-  std::size_t CrossFromRoot(const std::string& base, const std::vector<std::string>& names,
-                            std::size_t levels, std::string& folder, Folder*& entry) const;
+  // Crosses `names` from level `crossed` up to `levels` through proven subfolders, from the set
+  // `parent` of the native folder `native` (the base when `crossed` is 0); returns the levels
+  // crossed in all, and leaves the folder reached and its set in `folder` and `entry` when any.
+  std::size_t CrossFrom(Folder* parent, const std::string& native, const std::vector<std::string>& names,
+                        std::size_t crossed, std::size_t levels, std::string& folder, Folder*& entry) const;
 
   // The last crossings, by their base and names exactly as written: the run crosses the same few
   // folders several times per letter. Any change to the sets or to the proven subfolders forgets
   // them all.
   struct Crossing {
     bool valid = false;
+    std::uint64_t key = 0;  // see CrossKnownFolders (0: none)
     std::string base;
     std::vector<std::string> names;
     std::size_t crossed = 0;

@@ -100,45 +100,58 @@ std::shared_ptr<const ParsedPath> LinuxFileSystem::Parse(const std::string& path
   // in a row (asked about, then moved from or to), and parses it once; and most paths it names are
   // a name in a folder it has just named (a letter in the letters folder or in a patient folder).
   if (auto known = RecentParse(path)) return known;
-  std::shared_ptr<const ParsedPath> parsed;
+  std::shared_ptr<const ParsedPath> folder;
   const auto cut = path.rfind('\\');
   const std::string_view folder_path = std::string_view(path).substr(0, cut == std::string::npos ? 0 : cut);
   if (cut != std::string::npos && cut >= 2 && !NeedsWorkingFolder(folder_path)) {
-    auto folder = RecentParse(folder_path);
+    folder = RecentParse(folder_path);
     if (folder == nullptr) {
-      folder = std::make_shared<const ParsedPath>(ParseWindowsPath(folder_path, prefix_, ""));
-      KeepParse(std::string(folder_path), folder);
-    }
-    if (folder->valid) {
-      parsed = std::make_shared<const ParsedPath>(WithName(*folder, std::string_view(path).substr(cut + 1)));
+      ParsedPath& slot = KeepParse(folder_path, folder);
+      slot = ParseWindowsPath(folder_path, prefix_, "");
+      slot.serial = ++last_serial_;
     }
   }
-  if (parsed == nullptr) parsed = std::make_shared<const ParsedPath>(ParseWindowsPath(path, prefix_, ""));
-  KeepParse(path, parsed);
+  std::shared_ptr<const ParsedPath> parsed;
+  ParsedPath& slot = KeepParse(path, parsed);
+  if (folder != nullptr && folder->valid) {
+    WithName(*folder, std::string_view(path).substr(cut + 1), slot);
+    slot.folder_serial = slot.names.size() == folder->names.size() + 1 ? folder->serial : 0;
+  } else {
+    slot = ParseWindowsPath(path, prefix_, "");
+  }
+  slot.serial = ++last_serial_;
   return parsed;
 }
 
-std::shared_ptr<const ParsedPath> LinuxFileSystem::RecentParse(std::string_view path) const {
-  for (const ParsedEntry& entry : parsed_) {
-    if (entry.parsed != nullptr && entry.path == path) return entry.parsed;
+std::shared_ptr<const ParsedPath> LinuxFileSystem::RecentParse(std::string_view path) {
+  for (ParsedEntry& entry : parsed_) {
+    if (entry.parsed == nullptr || entry.path != path) continue;
+    // Found again: it trades places with the newest, so that a path named over and over (the
+    // letters folder) is not the next one written over.
+    ParsedEntry& newest = parsed_[(next_parsed_ + parsed_.size() - 1) % parsed_.size()];
+    std::swap(entry, newest);
+    return newest.parsed;
   }
   return nullptr;
 }
 
-void LinuxFileSystem::KeepParse(std::string path, std::shared_ptr<const ParsedPath> parsed) {
+ParsedPath& LinuxFileSystem::KeepParse(std::string_view path, std::shared_ptr<const ParsedPath>& kept) {
   ParsedEntry& entry = parsed_[next_parsed_];
   next_parsed_ = (next_parsed_ + 1) % parsed_.size();
-  entry.path = std::move(path);
-  entry.parsed = std::move(parsed);
+  entry.path.assign(path);
+  // The slot's parse is written over in place (its storage reused) unless a caller still holds it.
+  if (entry.parsed == nullptr || entry.parsed.use_count() != 1) entry.parsed = std::make_shared<ParsedPath>();
+  kept = entry.parsed;
+  return *entry.parsed;
 }
 
 LinuxFileSystem::Place LinuxFileSystem::Locate(const std::string& path) {
   index_.CatchUp();
-  return Walk(path, false, "accès à " + path);
+  return Walk(path, false, Context("accès à ", path));
 }
 
 LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool create_folders,
-                                             const std::string& context) {
+                                             const Context& context) {
   Place place;
   const auto parsed_path = Parse(path);
   const ParsedPath& parsed = *parsed_path;
@@ -157,14 +170,15 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     }
     return place;
   }
-  std::vector<std::string> matches;
-  std::vector<FolderIndex::Kind> kinds;
+  std::vector<std::string>& matches = matches_;
+  std::vector<FolderIndex::Kind>& kinds = kinds_;
   struct stat folder_info {};
   bool folder_known = false;  // folder_info is a fresh stat of `folder`
   // The folder levels earlier walks proved are crossed without a system call; their set, watched,
   // needs no stat either.
   const std::size_t first =
-      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder,
+                               parsed.folder_serial);
   bool trusted = first > 0;
   std::string parent;  // the folder holding `folder`, when the previous level proved it
   for (std::size_t level = first; level < parsed.names.size(); ++level) {
@@ -314,7 +328,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
   // run asks this of every letter's patient folder.
   if (want_folder) {
     std::string known;
-    if (index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size(), known) ==
+    if (index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size(), known, parsed.serial) ==
         parsed.names.size()) {
       return true;
     }
@@ -323,10 +337,12 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
   // a system call when the name is absent or when the set knows what the entry is, with one stat
   // per match otherwise.
   std::string folder = parsed.base;
-  std::vector<std::string> matches;
-  std::vector<FolderIndex::Kind> kinds;
+  std::vector<std::string>& matches = matches_;
+  std::vector<FolderIndex::Kind>& kinds = kinds_;
+  matches.clear();
   const std::size_t known =
-      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder);
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder,
+                               parsed.folder_serial);
   if (known > 0 && known + 1 == parsed.names.size() &&
       index_.FindWatched(folder, parsed.names.back(), nullptr, &kinds)) {
     const FolderIndex::Kind wanted = want_folder ? FolderIndex::Kind::kFolder : FolderIndex::Kind::kFile;
@@ -378,7 +394,7 @@ bool LinuxFileSystem::FolderExists(const std::string& path) { return Exists(path
 
 Status LinuxFileSystem::CreateFolder(const std::string& path) {
   index_.CatchUp();
-  const std::string context = "création du dossier " + path;
+  const Context context("création du dossier ", path);
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
   if (place.exists) return StatusFromErrno(EEXIST, context);
@@ -394,7 +410,7 @@ Status LinuxFileSystem::CreateFolder(const std::string& path) {
 
 Status LinuxFileSystem::ForceFolders(const std::string& path) {
   index_.CatchUp();
-  const std::string context = "création du dossier " + path;
+  const Context context("création du dossier ", path);
   const Place place = Walk(path, true, context);
   if (!place.status.ok()) return place.status;
   if (!place.exists) return StatusFromErrno(ENOENT, context);
@@ -403,7 +419,7 @@ Status LinuxFileSystem::ForceFolders(const std::string& path) {
 }
 
 Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target,
-                                  const std::string& context) {
+                                  const Context& context) {
   const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return StatusFromErrno(errno, context);
   struct stat source_info {};
@@ -446,7 +462,7 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
   return Status::Ok();
 }
 
-Status LinuxFileSystem::FixCase(const Place& target, FolderIndex::Kind kind, const std::string& context) {
+Status LinuxFileSystem::FixCase(const Place& target, FolderIndex::Kind kind, const Context& context) {
   // The file now lies under the existing entry's name; it takes the case written by the caller.
   if (target.name == target.written) return Status::Ok();
   const std::string wanted = Join(target.folder, target.written);
@@ -462,7 +478,7 @@ Status LinuxFileSystem::FixCase(const Place& target, FolderIndex::Kind kind, con
 // What a copy and a move check before they act: the source is a file, the target a name that a
 // file may take and not the source itself. Clears the target folder of crash leftovers.
 Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::string& to,
-                                        const std::string& context, Place& source, Place& target) {
+                                        const Context& context, Place& source, Place& target) {
   index_.CatchUp();
   source = Walk(from, false, context);
   if (!source.status.ok()) return source.status;
@@ -487,7 +503,7 @@ Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::stri
 }
 
 Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  const std::string context = "copie de " + from + " vers " + to;
+  const Context context("copie de ", from, " vers ", to);
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
   if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
@@ -496,7 +512,7 @@ Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to)
 }
 
 Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to) {
-  const std::string context = "déplacement de " + from + " vers " + to;
+  const Context context("déplacement de ", from, " vers ", to);
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
   const bool moved_entry = !moves_by_copy_ && rename(source.native.c_str(), target.native.c_str()) == 0;
@@ -521,7 +537,7 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
 
 Status LinuxFileSystem::DeleteFile(const std::string& path) {
   index_.CatchUp();
-  const std::string context = "suppression de " + path;
+  const Context context("suppression de ", path);
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
   if (!place.exists || !S_ISREG(place.info.st_mode) || place.trailing_separator) {
@@ -535,7 +551,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
 
 Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
   index_.CatchUp();
-  const std::string context = "renommage de " + path + " en " + new_name;
+  const Context context("renommage de ", path, " en ", new_name);
   const std::string name = WithoutTrailingDot(new_name);
   if (new_name.find('\\') != std::string::npos || !IsValidWindowsName(name)) {
     return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
@@ -581,7 +597,7 @@ bool LinuxFileSystem::SameFile(const std::string& a, const std::string& b) {
 
 std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& path) {
   index_.CatchUp();
-  const Place place = Walk(path, false, "accès à " + path);
+  const Place place = Walk(path, false, Context("accès à ", path));
   if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
   if (place.trailing_separator) return std::nullopt;
   return place.native;
@@ -589,7 +605,7 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& 
 
 std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string& path) {
   index_.CatchUp();
-  const Place place = Walk(path, false, "accès à " + path);
+  const Place place = Walk(path, false, Context("accès à ", path));
   if (!place.status.ok() || !place.exists || !S_ISDIR(place.info.st_mode)) return std::nullopt;
   return place.native;
 }

@@ -22,8 +22,9 @@
 
 #include <array>
 #include <memory>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/linux/DiskSteps.h"
@@ -90,19 +91,41 @@ class LinuxFileSystem : public FileSystem {
   void SetMovesByCopy(bool by_copy) { moves_by_copy_ = by_copy; }
 
  private:
+  // What an operation is doing, in the words of its failure's message ("déplacement de A vers B"):
+  // the paths are only put together when a failure needs the text.
+  class Context {
+   public:
+    Context(const char* what, const std::string& path) : what_(what), first_(path) {}
+    Context(const char* what, const std::string& first, const char* link, const std::string& second)
+        : what_(what), first_(first), link_(link), second_(&second) {}
+    operator std::string() const {
+      std::string text = what_ + first_;
+      if (second_ != nullptr) text.append(link_).append(*second_);
+      return text;
+    }
+
+   private:
+    const char* what_;
+    const std::string& first_;
+    const char* link_ = "";
+    const std::string* second_ = nullptr;
+  };
+
   std::shared_ptr<const ParsedPath> Parse(const std::string& path);
-  std::shared_ptr<const ParsedPath> RecentParse(std::string_view path) const;
-  void KeepParse(std::string path, std::shared_ptr<const ParsedPath> parsed);
-  Place Walk(const std::string& path, bool create_folders, const std::string& context);
+  std::shared_ptr<const ParsedPath> RecentParse(std::string_view path);
+  // Takes the next slot of the recent parses for `path`: returns its parse, to be written, also
+  // handed out in `kept`.
+  ParsedPath& KeepParse(std::string_view path, std::shared_ptr<const ParsedPath>& kept);
+  Place Walk(const std::string& path, bool create_folders, const Context& context);
   bool Exists(const std::string& path, bool want_folder);
   // Whether any entry the names designate, each level matched without regard to case, is a file
   // (or a folder). `parent`: the folder holding `folder` when `folder` was its name's one match.
   bool AnyMatch(const std::string& folder, const ParsedPath& parsed, std::size_t level,
                 bool want_folder, const struct stat* known, const std::string* parent = nullptr);
-  Status PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
+  Status PrepareTransfer(const std::string& from, const std::string& to, const Context& context,
                          Place& source, Place& target);
-  Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
-  Status FixCase(const Place& target, FolderIndex::Kind kind, const std::string& context);
+  Status PlaceCopy(const std::string& source, const Place& target, const Context& context);
+  Status FixCase(const Place& target, FolderIndex::Kind kind, const Context& context);
   // Completes `place.info` with a stat when it holds only the entry's kind; 0 or the errno value.
   static int Identify(Place& place);
   // Removes the leftovers of interrupted copies in a native folder: once per watched folder set
@@ -117,10 +140,14 @@ class LinuxFileSystem : public FileSystem {
   // The last paths parsed, with their drive or share.
   struct ParsedEntry {
     std::string path;
-    std::shared_ptr<const ParsedPath> parsed;
+    std::shared_ptr<ParsedPath> parsed;
   };
   std::array<ParsedEntry, 8> parsed_;
   std::size_t next_parsed_ = 0;
+  std::uint64_t last_serial_ = 0;  // of the parses kept (see ParsedPath::serial)
+  // The matches of one level of a walk or an existence check, kept to spare their allocations.
+  std::vector<std::string> matches_;
+  std::vector<FolderIndex::Kind> kinds_;
 };
 
 }  // namespace classement::platform_linux

@@ -77,9 +77,10 @@ bool AddName(ParsedPath& parsed, std::string_view raw, bool relative) {
     }
     return true;
   }
-  std::string name = WithoutTrailingDot(raw);
+  std::string_view name = raw;
+  if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') name.remove_suffix(1);
   if (!IsValidWindowsName(name)) return false;
-  parsed.names.push_back(std::move(name));
+  parsed.names.emplace_back(name);
   return true;
 }
 
@@ -130,12 +131,17 @@ ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
 }
 
 ParsedPath WithName(const ParsedPath& folder, std::string_view name) {
-  ParsedPath parsed = folder;
+  ParsedPath parsed;
+  WithName(folder, name, parsed);
+  return parsed;
+}
+
+void WithName(const ParsedPath& folder, std::string_view name, ParsedPath& parsed) {
+  parsed = folder;  // keeps the storage `parsed` had
   parsed.valid = false;
-  if (!folder.valid || !AddName(parsed, name, false)) return parsed;
+  if (!folder.valid || !AddName(parsed, name, false)) return;
   parsed.trailing_separator = name.empty();
   parsed.valid = parsed.names.size() >= parsed.fixed;
-  return parsed;
 }
 
 }  // namespace classement::platform_linux

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ struct ParsedPath {
   std::vector<std::string> names;       // to match without regard to case
   std::size_t fixed = 0;                // leading names never created (a UNC path's server and share)
   bool trailing_separator = false;      // the path ends in "\": it designates no file
+  // Set by whoever keeps parses, for memos of what was found along them: a number no other parse
+  // kept in the same place bears (0: none); and that of the parse of the path's folder, when this
+  // path is that folder's path with one more name (its names one more than the folder's).
+  std::uint64_t serial = 0;
+  std::uint64_t folder_serial = 0;
 };
 
 // `working_folder` is the native working folder (getcwd).
@@ -37,6 +43,8 @@ ParsedPath ParseWindowsPath(std::string_view path, const std::string& prefix,
 // invalid `folder` gives an invalid result (parse the whole path then: "\\server" alone is invalid,
 // "\\server\share" is not).
 ParsedPath WithName(const ParsedPath& folder, std::string_view name);
+// The same, written into `parsed` (`folder` must be another object), reusing its storage.
+void WithName(const ParsedPath& folder, std::string_view name, ParsedPath& parsed);
 
 // True when `name` may be the name of a file or folder (after the trailing-dot rule).
 bool IsValidWindowsName(std::string_view name);
