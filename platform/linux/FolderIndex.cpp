@@ -276,11 +276,11 @@ bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
   if (kinds != nullptr) kinds->clear();
   const Folder* entry = Lookup(folder);
   if (entry == nullptr || !entry->watched) return false;
-  entry->names.ForEachMatch(name, [&](const Names::Entry& match) {
-    if (matches != nullptr) matches->push_back(match.name);
-    if (kinds != nullptr) kinds->push_back(match.value);
-    return true;
-  });
+  const auto [first, last] = entry->names.equal_range(name);
+  for (auto it = first; it != last; ++it) {
+    if (matches != nullptr) matches->push_back(it->first);
+    if (kinds != nullptr) kinds->push_back(it->second);
+  }
   return true;
 }
 
@@ -344,7 +344,7 @@ int FolderIndex::List(const std::string& folder, Folder*& result) {
   errno = 0;
   while (const dirent* item = readdir(dir)) {
     const std::string_view name(item->d_name);
-    if (name != "." && name != "..") entry->names.Insert(name, KindOfListed(item->d_type));
+    if (name != "." && name != "..") entry->names.emplace(name, KindOfListed(item->d_type));
   }
   closedir(dir);
   ++listings_;
@@ -390,10 +390,8 @@ int FolderIndex::Find(const std::string& folder, std::string_view name,
   }
 
   auto collect = [&] {
-    entry->names.ForEachMatch(name, [&](const Names::Entry& match) {
-      matches.push_back(match.name);
-      return true;
-    });
+    const auto [first, last] = entry->names.equal_range(name);
+    for (auto it = first; it != last; ++it) matches.push_back(it->first);
   };
   collect();
   if (matches.empty() && entry->unsettled) {
@@ -416,12 +414,9 @@ std::optional<std::string> FolderIndex::Guess(const std::string& folder,
                                               std::string_view name) const {
   const Folder* entry = Lookup(folder);
   if (entry == nullptr) return std::nullopt;
-  std::optional<std::string> first;
-  entry->names.ForEachMatch(name, [&](const Names::Entry& match) {
-    first = match.name;
-    return false;
-  });
-  return first;
+  const auto match = entry->names.find(name);
+  if (match == entry->names.end()) return std::nullopt;
+  return match->first;
 }
 
 FolderIndex::Sweep FolderIndex::FirstSweep(const std::string& folder, bool (*wanted)(std::string_view),
@@ -431,8 +426,8 @@ FolderIndex::Sweep FolderIndex::FirstSweep(const std::string& folder, bool (*wan
   if (entry == nullptr || !entry->watched) return Sweep::kNoWatchedSet;
   if (entry->swept) return Sweep::kDone;
   entry->swept = true;
-  for (const Names::Entry& listed : entry->names.entries()) {
-    if (wanted(listed.name)) names.push_back(listed.name);
+  for (const auto& [name, kind] : entry->names) {
+    if (wanted(name)) names.push_back(name);
   }
   return Sweep::kFirst;
 }
@@ -463,20 +458,17 @@ void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name
 const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std::string& name, Kind kind) {
   Folder* entry = Lookup(folder);
   if (entry == nullptr) return nullptr;
-  bool matched = false;
-  Names::Entry* exact = nullptr;
-  entry->names.ForEachMatch(name, [&](Names::Entry& match) {
-    matched = true;
-    if (match.name == name) exact = &match;
-    return true;
-  });
+  auto& names = entry->names;
+  const auto [first, last] = names.equal_range(name);
   // A subfolder proven under this name may now be ambiguous, or a file. (A proven subfolder's name
   // is always in the set: with none matching, there is nothing to forget.)
-  if (matched) ForgetSubfolder(entry, name);
-  if (exact != nullptr) {
-    exact->value = kind;  // replaced: what was there says nothing of what is
+  if (first != last) ForgetSubfolder(entry, name);
+  auto exact = first;
+  while (exact != last && exact->first != name) ++exact;
+  if (exact != last) {
+    exact->second = kind;  // replaced: what was there says nothing of what is
   } else {
-    entry->names.Insert(name, kind);
+    names.emplace(name, kind);
   }
   Record(*entry, folder);
   return entry;
@@ -485,11 +477,14 @@ const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std
 const FolderIndex::Folder* FolderIndex::Remove(const std::string& folder, const std::string& name) {
   Folder* entry = Lookup(folder);
   if (entry == nullptr) return nullptr;
-  const Names::Entry* exact = entry->names.FindExact(name);
+  auto& names = entry->names;
+  const auto [first, last] = names.equal_range(name);
+  auto exact = first;
+  while (exact != last && exact->first != name) ++exact;
   // A plain file is never a proven subfolder, nor does one stand beside another entry of its name
   // that is (the name would be ambiguous): removing it leaves the proven subfolders as they are.
-  if (exact == nullptr || exact->value != Kind::kFile) ForgetSubfolder(entry, name);
-  if (exact != nullptr) entry->names.EraseExact(name);
+  if (exact == last || exact->second != Kind::kFile) ForgetSubfolder(entry, name);
+  if (exact != last) names.erase(exact);
   Record(*entry, folder);
   return entry;
 }

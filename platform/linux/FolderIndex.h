@@ -49,7 +49,6 @@
 #include <vector>
 
 #include "platform/linux/CaseFold.h"
-#include "platform/linux/FoldedMultimap.h"
 
 namespace classement::platform_linux {
 
@@ -119,7 +118,7 @@ class FolderIndex {
   long listings() const { return listings_; }
 
  private:
-  using Names = FoldedMultimap<Kind>;
+  using Names = std::unordered_multimap<std::string, Kind, FoldedHash, FoldedEqual>;
   struct Folder {
     dev_t dev = 0;
     ino_t ino = 0;
