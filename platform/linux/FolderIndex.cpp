@@ -149,8 +149,9 @@ std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
                                            std::uint64_t key) const {
   if (subfolders_.empty() || levels == 0) return 0;
   levels = std::min(levels, names.size());
-  const auto asked = [&](const Crossing& crossing) {
-    return crossing.valid && crossing.names.size() == levels && crossing.base == base &&
+  // A crossing of exactly the first `count` names from `base`.
+  const auto covers = [&](const Crossing& crossing, std::size_t count) {
+    return crossing.valid && crossing.names.size() == count && crossing.base == base &&
            std::equal(crossing.names.begin(), crossing.names.end(), names.begin());
   };
   const Crossing* known = nullptr;
@@ -164,7 +165,7 @@ std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
   }
   if (known == nullptr) {
     for (Crossing& crossing : crossings_) {
-      if (!asked(crossing)) continue;
+      if (!covers(crossing, levels)) continue;
       if (key != 0) crossing.key = key;
       known = &crossing;
       break;
@@ -183,9 +184,7 @@ std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
   // its patient folders): that crossing is carried on by one level.
   const Crossing* above = nullptr;
   for (const Crossing& other : crossings_) {
-    if (&other != &crossing && levels > 1 && other.valid && other.crossed == levels - 1 &&
-        other.names.size() == levels - 1 && other.base == base &&
-        std::equal(other.names.begin(), other.names.end(), names.begin())) {
+    if (&other != &crossing && levels > 1 && other.crossed == levels - 1 && covers(other, levels - 1)) {
       above = &other;
       break;
     }
@@ -241,7 +240,6 @@ std::size_t FolderIndex::CrossFrom(Folder* parent, const std::string& native, co
                                    Folder*& entry) const {
   if (parent == nullptr) return 0;
   const std::string* reached = &native;
-  const std::size_t start = crossed;
   while (crossed < levels && crossed < names.size()) {
     const auto found = subfolders_.find(SubfolderProbe{parent, names[crossed]});
     if (found == subfolders_.end()) break;
@@ -250,7 +248,7 @@ std::size_t FolderIndex::CrossFrom(Folder* parent, const std::string& native, co
     ++crossed;
   }
   if (crossed > 0) {
-    if (crossed > start || &folder != reached) folder = *reached;
+    folder = *reached;
     entry = parent;
   }
   return crossed;

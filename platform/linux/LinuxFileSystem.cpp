@@ -552,7 +552,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
 Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
   index_.CatchUp();
   const Context context("renommage de ", path, " en ", new_name);
-  const std::string name = WithoutTrailingDot(new_name);
+  const std::string name(WithoutTrailingDot(new_name));
   if (new_name.find('\\') != std::string::npos || !IsValidWindowsName(name)) {
     return Fail(ErrorCode::kInvalidName, context, kInvalidNameText);
   }

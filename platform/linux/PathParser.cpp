@@ -36,11 +36,11 @@ char DriveOfWorkingFolder(const std::string& prefix, const std::string& working_
 
 }  // namespace
 
-std::string WithoutTrailingDot(std::string_view name) {
+std::string_view WithoutTrailingDot(std::string_view name) {
   if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
     name.remove_suffix(1);
   }
-  return std::string(name);
+  return name;
 }
 
 // The bytes no name may hold: control characters and < > : " / \ | ? *.
@@ -77,8 +77,7 @@ bool AddName(ParsedPath& parsed, std::string_view raw, bool relative) {
     }
     return true;
   }
-  std::string_view name = raw;
-  if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') name.remove_suffix(1);
+  const std::string_view name = WithoutTrailingDot(raw);
   if (!IsValidWindowsName(name)) return false;
   parsed.names.emplace_back(name);
   return true;

@@ -49,7 +49,7 @@ void WithName(const ParsedPath& folder, std::string_view name, ParsedPath& parse
 // True when `name` may be the name of a file or folder (after the trailing-dot rule).
 bool IsValidWindowsName(std::string_view name);
 
-// The name as it designates an entry: a single trailing "." removed.
-std::string WithoutTrailingDot(std::string_view name);
+// The name as it designates an entry: a single trailing "." removed (a view into `name`).
+std::string_view WithoutTrailingDot(std::string_view name);
 
 }  // namespace classement::platform_linux
