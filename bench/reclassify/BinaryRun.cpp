@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "bench/reclassify/CpuTime.h"
 #include "bench/reclassify/IdealLoop.h"
 #include "platform/Platform.h"
 #include "tools/sample-practice/Practice.h"
@@ -34,6 +36,7 @@ struct ProgramRun {
   int error_messages = 0;
   long peak_rss_kib = 0;        // at the end message (0 when it never came)
   std::string first_error;
+  CpuTime run_cpu;              // the process's processor time from the click to the end message
 };
 
 // The peak resident size of a live process's own memory (VmHWM), in KiB; 0 when unknown. The
@@ -46,6 +49,25 @@ long PeakResidentKib(pid_t pid) {
     if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   }
   return 0;
+}
+
+// The processor time a live process has used so far (clock-tick precision); zero when unknown.
+CpuTime CpuTimeOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  // The command name may hold blanks: the fields are counted from the ")" that closes it.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  unsigned long long user = 0, system = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) user = std::stoull(field);
+    if (number == 15) system = std::stoull(field);
+  }
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return {static_cast<double>(user) / tick, static_cast<double>(system) / tick};
 }
 
 // Runs the program headless on the prefix, answering "click BtExecuter" at its first idle point,
@@ -73,12 +95,14 @@ ProgramRun RunProgram(const std::string& binary, const fs::path& prefix, const f
   Clock::time_point clicked = start;
   Clock::time_point done = start;
   bool idle_seen = false;
+  CpuTime at_click;
   while (getline(&line, &capacity, transcript) > 0) {
     const std::string text(line);
     const Clock::time_point now = Clock::now();
     if (!idle_seen && text.find("\"event\":\"idle\"") != std::string::npos) {
       idle_seen = true;  // the answer is read and the click made right after this line
       clicked = now;
+      at_click = CpuTimeOf(child);
     }
     if (text.find("\"kind\":\"error\"") != std::string::npos) {
       if (result.error_messages++ == 0) result.first_error = text;
@@ -87,6 +111,8 @@ ProgramRun RunProgram(const std::string& binary, const fs::path& prefix, const f
       result.ended_normally = true;
       done = now;
       result.peak_rss_kib = PeakResidentKib(child);  // the run is over; the program only closes now
+      const CpuTime at_end = CpuTimeOf(child);
+      result.run_cpu = {at_end.user - at_click.user, at_end.system - at_click.system};
     }
   }
   free(line);
@@ -119,6 +145,7 @@ void RemoveInBackground(const fs::path& root) {
 struct Round {
   ProgramRun run;
   double ideal_seconds = 0;
+  CpuTime ideal_cpu;
   bool identical = false;
 };
 
@@ -139,8 +166,11 @@ Round RunRound(const BinaryRunOptions& options, const fs::path& practice_prefix,
   Round round;
   const auto ideal = [&] {
     const Clock::time_point start = Clock::now();
+    const CpuTime before = OwnCpuTime();
     IdealLoop(ideal_base, rows);
     round.ideal_seconds = Seconds(Clock::now() - start);
+    const CpuTime after = OwnCpuTime();
+    round.ideal_cpu = {after.user - before.user, after.system - before.system};
   };
   if (ideal_first) ideal();
   round.run = RunProgram(options.binary, prefix, answers);
@@ -212,6 +242,8 @@ int RunBinaryBenchmark(const BinaryRunOptions& options) {
     std::printf("  run:     %8.3f s  %7.2f us/letter  (from the click on Exécuter to the end message)\n",
                 run.run_seconds, run.run_seconds * 1e6 / n);
     std::printf("  ideal:   %8.3f s  %7.2f us/letter\n", round.ideal_seconds, round.ideal_seconds * 1e6 / n);
+    std::printf("  processor time, user + system: run %.2f + %.2f s, ideal %.2f + %.2f s\n",
+                run.run_cpu.user, run.run_cpu.system, round.ideal_cpu.user, round.ideal_cpu.system);
     std::printf("  ratio run/ideal: %.2f, whole program/ideal: %.2f\n", ratio,
                 run.whole_seconds / round.ideal_seconds);
     std::printf("  peak RSS of the program: %ld KiB (%.1f MB)\n", run.peak_rss_kib,
