@@ -274,11 +274,11 @@ bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
   if (kinds != nullptr) kinds->clear();
   const Folder* entry = Lookup(folder);
   if (entry == nullptr || !entry->watched) return false;
-  const auto [first, last] = entry->names.equal_range(name);
-  for (auto it = first; it != last; ++it) {
-    if (matches != nullptr) matches->push_back(it->first);
-    if (kinds != nullptr) kinds->push_back(it->second);
-  }
+  entry->names.ForEachMatch(name, [&](const Names::Entry& match) {
+    if (matches != nullptr) matches->emplace_back(match.name());
+    if (kinds != nullptr) kinds->push_back(match.value);
+    return true;
+  });
   return true;
 }
 
@@ -342,7 +342,7 @@ int FolderIndex::List(const std::string& folder, Folder*& result) {
   errno = 0;
   while (const dirent* item = readdir(dir)) {
     const std::string_view name(item->d_name);
-    if (name != "." && name != "..") entry->names.emplace(name, KindOfListed(item->d_type));
+    if (name != "." && name != "..") entry->names.Insert(name, KindOfListed(item->d_type));
   }
   closedir(dir);
   ++listings_;
@@ -388,8 +388,10 @@ int FolderIndex::Find(const std::string& folder, std::string_view name,
   }
 
   auto collect = [&] {
-    const auto [first, last] = entry->names.equal_range(name);
-    for (auto it = first; it != last; ++it) matches.push_back(it->first);
+    entry->names.ForEachMatch(name, [&](const Names::Entry& match) {
+      matches.emplace_back(match.name());
+      return true;
+    });
   };
   collect();
   if (matches.empty() && entry->unsettled) {
@@ -412,9 +414,12 @@ std::optional<std::string> FolderIndex::Guess(const std::string& folder,
                                               std::string_view name) const {
   const Folder* entry = Lookup(folder);
   if (entry == nullptr) return std::nullopt;
-  const auto match = entry->names.find(name);
-  if (match == entry->names.end()) return std::nullopt;
-  return match->first;
+  std::optional<std::string> first;
+  entry->names.ForEachMatch(name, [&](const Names::Entry& match) {
+    first.emplace(match.name());
+    return false;
+  });
+  return first;
 }
 
 FolderIndex::Sweep FolderIndex::FirstSweep(const std::string& folder, bool (*wanted)(std::string_view),
@@ -424,9 +429,9 @@ FolderIndex::Sweep FolderIndex::FirstSweep(const std::string& folder, bool (*wan
   if (entry == nullptr || !entry->watched) return Sweep::kNoWatchedSet;
   if (entry->swept) return Sweep::kDone;
   entry->swept = true;
-  for (const auto& [name, kind] : entry->names) {
-    if (wanted(name)) names.push_back(name);
-  }
+  entry->names.ForEach([&](const Names::Entry& listed) {
+    if (wanted(listed.name())) names.emplace_back(listed.name());
+  });
   return Sweep::kFirst;
 }
 
@@ -456,17 +461,20 @@ void FolderIndex::NoteRemoved(const std::string& folder, const std::string& name
 const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std::string& name, Kind kind) {
   Folder* entry = Lookup(folder);
   if (entry == nullptr) return nullptr;
-  auto& names = entry->names;
-  const auto [first, last] = names.equal_range(name);
+  bool matched = false;
+  Names::Entry* exact = nullptr;
+  entry->names.ForEachMatch(name, [&](Names::Entry& match) {
+    matched = true;
+    if (match.name() == name) exact = &match;
+    return true;
+  });
   // A subfolder proven under this name may now be ambiguous, or a file. (A proven subfolder's name
   // is always in the set: with none matching, there is nothing to forget.)
-  if (first != last) ForgetSubfolder(entry, name);
-  auto exact = first;
-  while (exact != last && exact->first != name) ++exact;
-  if (exact != last) {
-    exact->second = kind;  // replaced: what was there says nothing of what is
+  if (matched) ForgetSubfolder(entry, name);
+  if (exact != nullptr) {
+    exact->value = kind;  // replaced: what was there says nothing of what is
   } else {
-    names.emplace(name, kind);
+    entry->names.Insert(name, kind);
   }
   Record(*entry, folder);
   return entry;
@@ -475,14 +483,11 @@ const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std
 const FolderIndex::Folder* FolderIndex::Remove(const std::string& folder, const std::string& name) {
   Folder* entry = Lookup(folder);
   if (entry == nullptr) return nullptr;
-  auto& names = entry->names;
-  const auto [first, last] = names.equal_range(name);
-  auto exact = first;
-  while (exact != last && exact->first != name) ++exact;
+  const Names::Entry* exact = entry->names.FindExact(name);
   // A plain file is never a proven subfolder, nor does one stand beside another entry of its name
   // that is (the name would be ambiguous): removing it leaves the proven subfolders as they are.
-  if (exact == last || exact->second != Kind::kFile) ForgetSubfolder(entry, name);
-  if (exact != last) names.erase(exact);
+  if (exact == nullptr || exact->value != Kind::kFile) ForgetSubfolder(entry, name);
+  if (exact != nullptr) entry->names.EraseExact(name);
   Record(*entry, folder);
   return entry;
 }

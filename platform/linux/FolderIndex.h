@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "platform/linux/CaseFold.h"
+#include "platform/linux/FoldedMultimap.h"
 
 namespace classement::platform_linux {
 
@@ -118,7 +119,7 @@ class FolderIndex {
   long listings() const { return listings_; }
 
  private:
-  using Names = std::unordered_multimap<std::string, Kind, FoldedHash, FoldedEqual>;
+  using Names = FoldedMultimap<Kind>;
   struct Folder {
     dev_t dev = 0;
     ino_t ino = 0;

@@ -1,0 +1,158 @@
+// The names of one folder with a value each, found without regard to case (see CaseFold.h). Several
+// names may match one another: a Linux folder may hold "a.doc" and "A.DOC" side by side.
+//
+// The letters folder may hold a million names and each letter looks a few of them up, mostly cold
+// in the processor's caches, where every dependent load costs a trip to memory. A standard
+// unordered multimap pays four or five per lookup: the bucket, the node before the first of the
+// bucket, the node, the name's own storage when it is long, and the node after. Here a bucket
+// points at its first entry, and an entry holds its name in place: a lookup reads the bucket and
+// the entries of its chain, about two cache lines. Entries are allocated one by one, so that the
+// memory a folder gives back as letters leave it serves the folders they go to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/CaseFold.h"
+
+namespace classement::platform_linux {
+
+template <typename Value>
+class FoldedMultimap {
+ public:
+  class Entry {
+   public:
+    std::string_view name() const { return {reinterpret_cast<const char*>(this + 1), length_}; }
+    Value value;
+
+   private:
+    friend class FoldedMultimap;
+    Entry(Value v, std::uint64_t hash, std::size_t length) : value(std::move(v)), hash_(hash), length_(length) {}
+    Entry* next_ = nullptr;
+    std::uint64_t hash_;  // FoldHash of the name
+    std::size_t length_;
+    // The name's bytes follow the entry.
+  };
+
+  FoldedMultimap() = default;
+  FoldedMultimap(const FoldedMultimap&) = delete;
+  FoldedMultimap& operator=(const FoldedMultimap&) = delete;
+  ~FoldedMultimap() {
+    for (Entry* first : buckets_) {
+      while (first != nullptr) {
+        Entry* next = first->next_;
+        Destroy(first);
+        first = next;
+      }
+    }
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  void Insert(std::string_view name, Value value) {
+    if (size_ + 1 > buckets_.size()) Rehash(buckets_.empty() ? kFirstBuckets : buckets_.size() * 2);
+    const std::uint64_t hash = FoldHash(name);
+    void* memory = ::operator new(sizeof(Entry) + name.size());
+    Entry* entry = new (memory) Entry(std::move(value), hash, name.size());
+    if (!name.empty()) std::memcpy(entry + 1, name.data(), name.size());
+    Entry*& bucket = buckets_[Index(hash)];
+    entry->next_ = bucket;
+    bucket = entry;
+    ++size_;
+  }
+
+  // Calls `visit(Entry&)` for each entry whose name matches `name`, until it returns false.
+  template <typename Visit>
+  void ForEachMatch(std::string_view name, Visit&& visit) {
+    if (size_ == 0) return;
+    const std::uint64_t hash = FoldHash(name);
+    for (Entry* entry = buckets_[Index(hash)]; entry != nullptr;) {
+      Entry* next = entry->next_;
+      if (entry->hash_ == hash && FoldEqual(entry->name(), name) && !visit(*entry)) return;
+      entry = next;
+    }
+  }
+  template <typename Visit>
+  void ForEachMatch(std::string_view name, Visit&& visit) const {
+    const_cast<FoldedMultimap*>(this)->ForEachMatch(name, [&visit](const Entry& entry) { return visit(entry); });
+  }
+
+  // Calls `visit(const Entry&)` for every entry, in no particular order.
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    for (const Entry* first : buckets_) {
+      for (const Entry* entry = first; entry != nullptr; entry = entry->next_) visit(*entry);
+    }
+  }
+
+  // The entry under exactly this name (the same bytes), or nullptr. It stays where it is until it
+  // is erased.
+  Entry* FindExact(std::string_view name) {
+    Entry* found = nullptr;
+    ForEachMatch(name, [&](Entry& entry) {
+      if (entry.name() != name) return true;
+      found = &entry;
+      return false;
+    });
+    return found;
+  }
+
+  // Removes the entry under exactly this name; false when there is none.
+  bool EraseExact(std::string_view name) {
+    if (size_ == 0) return false;
+    const std::uint64_t hash = FoldHash(name);
+    for (Entry** link = &buckets_[Index(hash)]; *link != nullptr; link = &(*link)->next_) {
+      Entry* entry = *link;
+      if (entry->hash_ != hash || entry->name() != name) continue;
+      *link = entry->next_;
+      Destroy(entry);
+      --size_;
+      // A folder that empties (the letters folder, as the run goes) gives back its buckets too.
+      if (buckets_.size() > kFirstBuckets && size_ * 4 < buckets_.size()) Rehash(buckets_.size() / 2);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kFirstBuckets = 8;
+
+  // Fibonacci hashing: the top bits of the product depend on every bit of the hash.
+  std::size_t Index(std::uint64_t hash) const {
+    return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ULL) >> shift_);
+  }
+
+  // `count` is a power of two, at least kFirstBuckets.
+  void Rehash(std::size_t count) {
+    std::vector<Entry*> old(count, nullptr);
+    old.swap(buckets_);
+    shift_ = 64;
+    for (std::size_t n = count; n > 1; n /= 2) --shift_;
+    for (Entry* first : old) {
+      while (first != nullptr) {
+        Entry* next = first->next_;
+        Entry*& bucket = buckets_[Index(first->hash_)];
+        first->next_ = bucket;
+        bucket = first;
+        first = next;
+      }
+    }
+  }
+
+  static void Destroy(Entry* entry) {
+    entry->~Entry();
+    ::operator delete(entry);
+  }
+
+  std::vector<Entry*> buckets_;  // empty, or a power of two of them
+  unsigned shift_ = 64;
+  std::size_t size_ = 0;
+};
+
+}  // namespace classement::platform_linux

@@ -1,0 +1,145 @@
+// The folder sets' table, against a plain list that is searched name by name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/linux/CaseFold.h"
+#include "platform/linux/FoldedMultimap.h"
+
+namespace classement::platform_linux {
+namespace {
+
+using Pair = std::pair<std::string, int>;
+
+std::vector<Pair> Matches(FoldedMultimap<int>& map, const std::string& name) {
+  std::vector<Pair> found;
+  map.ForEachMatch(name, [&](const FoldedMultimap<int>::Entry& entry) {
+    found.emplace_back(std::string(entry.name()), entry.value);
+    return true;
+  });
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::vector<Pair> Matches(const std::vector<Pair>& model, const std::string& name) {
+  std::vector<Pair> found;
+  for (const Pair& pair : model) {
+    if (FoldEqual(pair.first, name)) found.push_back(pair);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Names in several letter cases, so that a name often has several matches, and enough of them for
+// long runs of probes that wrap around the end of the table.
+std::vector<std::string> NamePool() {
+  std::vector<std::string> pool;
+  for (int i = 0; i < 300; ++i) {
+    const std::string stem = "Lettre" + std::to_string(i) + ".doc";
+    pool.push_back(stem);
+    if (i % 3 == 0) {
+      std::string upper = stem;
+      std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+      pool.push_back(upper);
+    }
+    if (i % 7 == 0) pool.push_back("Été" + std::to_string(i));
+    if (i % 7 == 0) pool.push_back("ÉTÉ" + std::to_string(i));
+  }
+  return pool;
+}
+
+TEST(FoldedMultimap, AgreesWithAPlainListThroughInsertionsReplacementsAndRemovals) {
+  const std::vector<std::string> pool = NamePool();
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 4; ++round) {
+    FoldedMultimap<int> map;
+    std::vector<Pair> model;
+    for (int step = 0; step < 6000; ++step) {
+      const std::string& name = pool[random() % pool.size()];
+      const auto in_model = std::find_if(model.begin(), model.end(), [&](const Pair& p) { return p.first == name; });
+      // Grow for the first half of each round, shrink for the second: the table fills and empties.
+      const bool growing = step < 3000;
+      const unsigned roll = random() % 10;
+      if (roll < (growing ? 6u : 2u)) {
+        const int value = static_cast<int>(random() % 1000);
+        if (in_model == model.end()) {
+          map.Insert(name, value);
+          model.emplace_back(name, value);
+        } else {
+          FoldedMultimap<int>::Entry* entry = map.FindExact(name);
+          ASSERT_NE(entry, nullptr) << name;
+          entry->value = value;
+          in_model->second = value;
+        }
+      } else {
+        const bool erased = map.EraseExact(name);
+        ASSERT_EQ(erased, in_model != model.end()) << name;
+        if (in_model != model.end()) model.erase(in_model);
+      }
+      ASSERT_EQ(map.size(), model.size());
+      if (step % 97 == 0) {
+        for (const std::string& probe : pool) {
+          ASSERT_EQ(Matches(map, probe), Matches(model, probe)) << "step " << step << ", " << probe;
+        }
+      }
+    }
+    for (const std::string& probe : pool) ASSERT_EQ(Matches(map, probe), Matches(model, probe)) << probe;
+  }
+}
+
+TEST(FoldedMultimap, KeepsEveryNameOfALargeFolderFindable) {
+  FoldedMultimap<int> map;
+  const int count = 100000;
+  for (int i = 0; i < count; ++i) map.Insert("C" + std::to_string(100000 + i) + ".DOC", i);
+  for (int i = 0; i < count; i += 2) ASSERT_TRUE(map.EraseExact("C" + std::to_string(100000 + i) + ".DOC"));
+  ASSERT_EQ(map.size(), static_cast<std::size_t>(count / 2));
+  for (int i = 0; i < count; ++i) {
+    const auto found = Matches(map, "c" + std::to_string(100000 + i) + ".doc");
+    if (i % 2 == 0) {
+      ASSERT_TRUE(found.empty()) << i;
+    } else {
+      ASSERT_EQ(found, (std::vector<Pair>{{"C" + std::to_string(100000 + i) + ".DOC", i}})) << i;
+    }
+  }
+  EXPECT_EQ(map.FindExact("c100001.doc"), nullptr);  // exact means the same bytes
+  EXPECT_FALSE(map.EraseExact("c100001.doc"));
+}
+
+TEST(FoldedMultimap, VisitsEveryEntryOnceAndKeepsEntriesInPlaceThroughGrowthAndShrinking) {
+  FoldedMultimap<int> map;
+  map.Insert("first.doc", -1);
+  FoldedMultimap<int>::Entry* first = map.FindExact("first.doc");
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 5000; ++i) map.Insert("n" + std::to_string(i), i);
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(map.EraseExact("n" + std::to_string(i))) << i;
+  EXPECT_EQ(map.FindExact("first.doc"), first);
+  EXPECT_EQ(first->name(), "first.doc");
+  map.Insert("", 7);  // the empty name is a name like another for the table
+  map.Insert("second.doc", 2);
+  std::vector<Pair> all;
+  map.ForEach([&](const FoldedMultimap<int>::Entry& entry) { all.emplace_back(std::string(entry.name()), entry.value); });
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<Pair>{{"", 7}, {"first.doc", -1}, {"second.doc", 2}}));
+}
+
+TEST(FoldedMultimap, StopsAtTheFirstMatchWhenAsked) {
+  FoldedMultimap<int> map;
+  map.Insert("a.doc", 1);
+  map.Insert("A.DOC", 2);
+  map.Insert("A.doc", 3);
+  int visited = 0;
+  map.ForEachMatch("a.DOC", [&](const FoldedMultimap<int>::Entry&) {
+    ++visited;
+    return false;
+  });
+  EXPECT_EQ(visited, 1);
+  EXPECT_EQ(Matches(map, "a.DOC").size(), 3u);
+  EXPECT_TRUE(Matches(map, "b.doc").empty());
+}
+
+}  // namespace
+}  // namespace classement::platform_linux
