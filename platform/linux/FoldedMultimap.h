@@ -8,6 +8,10 @@
 // points at its first entry, and an entry holds its name in place: a lookup reads the bucket and
 // the entries of its chain, about two cache lines. Entries are allocated one by one, so that the
 // memory a folder gives back as letters leave it serves the folders they go to.
+//
+// A scope keeps apart the names of several owners held in one table (the subfolders of every
+// folder): a name is found only in the scope it was put in. The scope goes into the hash in a way
+// that gives one name a different hash in every scope.
 #pragma once
 
 #include <cstddef>
@@ -55,12 +59,12 @@ class FoldedMultimap {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
-  void Insert(std::string_view name, Value value) {
+  void Insert(std::string_view name, Value value, std::uint64_t scope = 0) {
     if (size_ + 1 > buckets_.size()) Rehash(buckets_.empty() ? kFirstBuckets : buckets_.size() * 2);
-    const std::uint64_t hash = FoldHash(name);
+    const std::uint64_t hash = Hash(name, scope);
     void* memory = ::operator new(sizeof(Entry) + name.size());
     Entry* entry = new (memory) Entry(std::move(value), hash, name.size());
-    if (!name.empty()) std::memcpy(entry + 1, name.data(), name.size());
+    if (!name.empty()) std::memcpy(reinterpret_cast<char*>(entry + 1), name.data(), name.size());
     Entry*& bucket = buckets_[Index(hash)];
     entry->next_ = bucket;
     bucket = entry;
@@ -69,9 +73,9 @@ class FoldedMultimap {
 
   // Calls `visit(Entry&)` for each entry whose name matches `name`, until it returns false.
   template <typename Visit>
-  void ForEachMatch(std::string_view name, Visit&& visit) {
+  void ForEachMatch(std::string_view name, Visit&& visit, std::uint64_t scope = 0) {
     if (size_ == 0) return;
-    const std::uint64_t hash = FoldHash(name);
+    const std::uint64_t hash = Hash(name, scope);
     for (Entry* entry = buckets_[Index(hash)]; entry != nullptr;) {
       Entry* next = entry->next_;
       if (entry->hash_ == hash && FoldEqual(entry->name(), name) && !visit(*entry)) return;
@@ -79,8 +83,9 @@ class FoldedMultimap {
     }
   }
   template <typename Visit>
-  void ForEachMatch(std::string_view name, Visit&& visit) const {
-    const_cast<FoldedMultimap*>(this)->ForEachMatch(name, [&visit](const Entry& entry) { return visit(entry); });
+  void ForEachMatch(std::string_view name, Visit&& visit, std::uint64_t scope = 0) const {
+    const_cast<FoldedMultimap*>(this)->ForEachMatch(
+        name, [&visit](const Entry& entry) { return visit(entry); }, scope);
   }
 
   // Calls `visit(const Entry&)` for every entry, in no particular order.
@@ -105,11 +110,18 @@ class FoldedMultimap {
 
   // Removes the entry under exactly this name; false when there is none.
   bool EraseExact(std::string_view name) {
+    return EraseFirst(name, [name](const Entry& entry) { return entry.name() == name; });
+  }
+
+  // Removes the first entry that matches `name` in `scope` and that `chosen(const Entry&)` accepts;
+  // false when there is none.
+  template <typename Choose>
+  bool EraseFirst(std::string_view name, Choose&& chosen, std::uint64_t scope = 0) {
     if (size_ == 0) return false;
-    const std::uint64_t hash = FoldHash(name);
+    const std::uint64_t hash = Hash(name, scope);
     for (Entry** link = &buckets_[Index(hash)]; *link != nullptr; link = &(*link)->next_) {
       Entry* entry = *link;
-      if (entry->hash_ != hash || entry->name() != name) continue;
+      if (entry->hash_ != hash || !FoldEqual(entry->name(), name) || !chosen(*entry)) continue;
       *link = entry->next_;
       Destroy(entry);
       --size_;
@@ -120,8 +132,19 @@ class FoldedMultimap {
     return false;
   }
 
+  void Clear() {
+    FoldedMultimap empty;
+    std::swap(buckets_, empty.buckets_);
+    std::swap(shift_, empty.shift_);
+    std::swap(size_, empty.size_);
+  }
+
  private:
   static constexpr std::size_t kFirstBuckets = 8;
+
+  static std::uint64_t Hash(std::string_view name, std::uint64_t scope) {
+    return FoldHash(name) ^ (scope * 0xC2B2AE3D27D4EB4FULL);  // odd: one product per scope
+  }
 
   // Fibonacci hashing: the top bits of the product depend on every bit of the hash.
   std::size_t Index(std::uint64_t hash) const {

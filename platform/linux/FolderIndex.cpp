@@ -93,7 +93,7 @@ void FolderIndex::CatchUp() {
         for (const auto& [watch, folder] : watches_) inotify_rm_watch(inotify_, watch);
         watches_.clear();
         folders_.clear();
-        subfolders_.clear();
+        subfolders_.Clear();
         SetsChanged();
         own_notices_.clear();
         continue;
@@ -119,7 +119,7 @@ void FolderIndex::CatchUp() {
       // A folder gone from its place takes every path below it along: which of them went through
       // it is not worth working out for so rare an event.
       if ((event.mask & IN_ISDIR) != 0 && (event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
-        subfolders_.clear();
+        subfolders_.Clear();
         ForgetCrossings();
       }
       if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
@@ -136,11 +136,8 @@ void FolderIndex::CatchUp() {
 
 void FolderIndex::ForgetSubfolder(const Folder* parent, std::string_view name) {
   if (subfolders_.empty()) return;
-  const auto found = subfolders_.find(SubfolderProbe{parent, name});
-  if (found != subfolders_.end()) {
-    subfolders_.erase(found);
-    ForgetCrossings();
-  }
+  const auto of_parent = [parent](const auto& proven) { return proven.value.parent == parent; };
+  if (subfolders_.EraseFirst(name, of_parent, ScopeOf(parent))) ForgetCrossings();
 }
 
 std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
@@ -241,10 +238,10 @@ std::size_t FolderIndex::CrossFrom(Folder* parent, const std::string& native, co
   if (parent == nullptr) return 0;
   const std::string* reached = &native;
   while (crossed < levels && crossed < names.size()) {
-    const auto found = subfolders_.find(SubfolderProbe{parent, names[crossed]});
-    if (found == subfolders_.end()) break;
-    reached = &found->second.native;
-    parent = found->second.entry;
+    const Subfolder* found = ProvenSubfolder(parent, names[crossed]);
+    if (found == nullptr) break;
+    reached = &found->native;
+    parent = found->entry;
     ++crossed;
   }
   if (crossed > 0) {
@@ -263,9 +260,23 @@ void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view 
       child->second->ino != info.st_ino) {
     return;
   }
+  ForgetSubfolder(parent->second.get(), name);
   ForgetCrossings();
-  subfolders_.insert_or_assign(SubfolderKey{parent->second.get(), std::string(name)},
-                               Subfolder{native, child->second.get()});
+  subfolders_.Insert(name, Subfolder{parent->second.get(), native, child->second.get()},
+                     ScopeOf(parent->second.get()));
+}
+
+const FolderIndex::Subfolder* FolderIndex::ProvenSubfolder(const Folder* parent, std::string_view name) const {
+  const Subfolder* found = nullptr;
+  subfolders_.ForEachMatch(
+      name,
+      [&](const auto& proven) {
+        if (proven.value.parent != parent) return true;
+        found = &proven.value;
+        return false;
+      },
+      ScopeOf(parent));
+  return found;
 }
 
 bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
@@ -292,7 +303,7 @@ void FolderIndex::Drop(const std::string& folder) {
   folders_.erase(found);
   SetsChanged();
   // The subfolders proven through this set, and the paths below them, are no longer vouched for.
-  subfolders_.clear();
+  subfolders_.Clear();
 }
 
 void FolderIndex::Forget(const std::string& folder) { Drop(folder); }

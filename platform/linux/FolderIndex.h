@@ -142,35 +142,17 @@ class FolderIndex {
   void Record(Folder& entry, const std::string& folder);
   bool ShouldConfirmAbsence(const Folder& entry) const;
 
-  // A subfolder a walk proved: its parent's set and its name, matched without regard to case.
-  // The sets are addressed directly: any set dropped forgets every subfolder, so none dangles.
-  struct SubfolderKey {
-    const Folder* parent;
-    std::string name;
-  };
-  struct SubfolderProbe {
-    const Folder* parent;
-    std::string_view name;
-  };
+  // A subfolder a walk proved, kept under its name in the scope of its parent's set (see
+  // FoldedMultimap), the name matched without regard to case. The sets are addressed directly: any
+  // set dropped forgets every subfolder, so none dangles.
   struct Subfolder {
+    const Folder* parent;
     std::string native;
     Folder* entry;
   };
-  struct SubfolderHash {
-    using is_transparent = void;
-    std::size_t operator()(const SubfolderKey& key) const { return Of(key.parent, key.name); }
-    std::size_t operator()(const SubfolderProbe& key) const { return Of(key.parent, key.name); }
-    static std::size_t Of(const Folder* parent, std::string_view name) {
-      return std::hash<const Folder*>()(parent) * 31 + FoldHash(name);
-    }
-  };
-  struct SubfolderEqual {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return a.parent == b.parent && FoldEqual(a.name, b.name);
-    }
-  };
+  static std::uint64_t ScopeOf(const Folder* parent) { return reinterpret_cast<std::uintptr_t>(parent); }
+  // The subfolder proven under `name` in `parent`, or nullptr.
+  const Subfolder* ProvenSubfolder(const Folder* parent, std::string_view name) const;
   void ForgetSubfolder(const Folder* parent, std::string_view name);
   // Crosses `names` from level `crossed` up to `levels` through proven subfolders, from the set
   // `parent` of the native folder `native` (the base when `crossed` is 0); returns the levels
@@ -203,7 +185,7 @@ class FolderIndex {
   void SetsChanged();
 
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
-  std::unordered_map<SubfolderKey, Subfolder, SubfolderHash, SubfolderEqual> subfolders_;
+  FoldedMultimap<Subfolder> subfolders_;
   std::unordered_map<int, std::string> watches_;
   // The notices our own changes to watched folders will bring, in the order of the changes: read,
   // they are passed over (the sets hold their effect already). Once the queue of notices has been

@@ -126,6 +126,31 @@ TEST(FoldedMultimap, VisitsEveryEntryOnceAndKeepsEntriesInPlaceThroughGrowthAndS
   EXPECT_EQ(all, (std::vector<Pair>{{"", 7}, {"first.doc", -1}, {"second.doc", 2}}));
 }
 
+TEST(FoldedMultimap, FindsAndErasesANameOnlyInItsOwnScope) {
+  FoldedMultimap<int> map;
+  // Many owners with a subfolder of the same name, as when every patient folder holds "Archives".
+  for (int owner = 1; owner <= 200; ++owner) map.Insert(owner % 2 == 0 ? "Archives" : "ARCHIVES", owner, owner);
+  map.Insert("Archives", 0);  // the default scope is a scope like another
+  for (int owner = 0; owner <= 200; ++owner) {
+    std::vector<int> found;
+    map.ForEachMatch("archives", [&](const FoldedMultimap<int>::Entry& entry) {
+      found.push_back(entry.value);
+      return true;
+    }, owner);
+    ASSERT_EQ(found, std::vector<int>{owner}) << owner;
+  }
+  const auto owned_by = [](int owner) { return [owner](const FoldedMultimap<int>::Entry& entry) { return entry.value == owner; }; };
+  EXPECT_FALSE(map.EraseFirst("archives", owned_by(7), 8));
+  EXPECT_TRUE(map.EraseFirst("archives", owned_by(7), 7));
+  EXPECT_FALSE(map.EraseFirst("archives", owned_by(7), 7));
+  EXPECT_EQ(map.size(), 200u);
+  map.Clear();
+  EXPECT_TRUE(map.empty());
+  EXPECT_TRUE(Matches(map, "Archives").empty());
+  map.Insert("Archives", 1);  // usable again after Clear
+  EXPECT_EQ(Matches(map, "ARCHIVES"), (std::vector<Pair>{{"Archives", 1}}));
+}
+
 TEST(FoldedMultimap, StopsAtTheFirstMatchWhenAsked) {
   FoldedMultimap<int> map;
   map.Insert("a.doc", 1);
