@@ -8,7 +8,9 @@ namespace classement {
 
 // Lone surrogates (which the folding uses to stand for invalid bytes) are encoded like any other
 // code point of the Basic Multilingual Plane.
-inline void AppendUtf8(std::string& out, char32_t c) {
+// `out` is a std::string or anything else that takes bytes through push_back(char).
+template <typename Bytes>
+void AppendUtf8(Bytes& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
   } else if (c < 0x800) {

@@ -2,6 +2,15 @@
 
 namespace classement {
 
+std::string Concat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view part : parts) text.append(part);
+  return text;
+}
+
 std::string WithTrailingBackslash(std::string_view path) {
   std::string result(path);
   if (!result.empty() && result.back() != '\\') result.push_back('\\');

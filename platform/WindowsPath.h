@@ -4,10 +4,14 @@
 // by concatenation, exactly as the product does. These helpers never touch the disk.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace classement {
+
+// The texts one after the other, put together in one allocation: Concat({folder, "Letters\\", id}).
+std::string Concat(std::initializer_list<std::string_view> parts);
 
 // Unchanged when empty or ending in "\", else with one "\" appended. Only "\" counts:
 // "" -> "", "C:" -> "C:\", "C:\Q" -> "C:\Q\".

@@ -23,11 +23,11 @@ struct Letter {
 // move leaves nothing under the source.
 void PlaceFromLettersFolder(FileSystem& files, Dialogs& dialogs, const Letter& letter,
                             const std::string& candidate) {
-  const std::string source = letter.letters_folder + candidate;
-  const std::string target = letter.patient_folder + letter.stored_name;
+  const std::string source = Concat({letter.letters_folder, candidate});
+  const std::string target = Concat({letter.patient_folder, letter.stored_name});
 
   if (!SameTextAscii(candidate, letter.stored_name)) {
-    const std::string stale = letter.patient_folder + candidate;
+    const std::string stale = Concat({letter.patient_folder, candidate});
     if (files.FileExists(stale) && !files.SameFile(stale, source)) (void)files.DeleteFile(stale);
   }
 
@@ -48,8 +48,8 @@ void PlaceFromLettersFolder(FileSystem& files, Dialogs& dialogs, const Letter& l
 // The candidate lies only in the patient folder: it takes the stored name there.
 void RenameInPatientFolder(FileSystem& files, const Letter& letter, const std::string& candidate) {
   if (SameTextAscii(candidate, letter.stored_name)) return;  // in place already
-  const std::string current = letter.patient_folder + candidate;
-  const std::string target = letter.patient_folder + letter.stored_name;
+  const std::string current = Concat({letter.patient_folder, candidate});
+  const std::string target = Concat({letter.patient_folder, letter.stored_name});
   if (files.FileExists(target)) {
     // Two names of one file: removing the stored name could remove the letter itself.
     if (files.SameFile(target, current)) return;
@@ -67,17 +67,17 @@ void RelocateLetter(FileSystem& files, Dialogs& dialogs, const std::string& data
   // elsewhere. Such a row is left untouched, like a row whose letter is missing.
   if (!IsSafeFolderName(patient_id) || !IsSafeFileName(stored_name)) return;
 
-  const std::string letters_folder = database_folder + "Letters\\";
-  const std::string patient_folder = letters_folder + patient_id + "\\";
+  const std::string letters_folder = Concat({database_folder, "Letters\\"});
+  const std::string patient_folder = Concat({letters_folder, patient_id, "\\"});
   const Letter letter{letters_folder, patient_folder, patient_id, stored_name};
 
   // True when the candidate was found (and dealt with).
   const auto found = [&](const std::string& candidate) {
-    if (files.FileExists(letters_folder + candidate)) {
+    if (files.FileExists(Concat({letters_folder, candidate}))) {
       PlaceFromLettersFolder(files, dialogs, letter, candidate);
       return true;
     }
-    if (files.FileExists(patient_folder + candidate)) {
+    if (files.FileExists(Concat({patient_folder, candidate}))) {
       RenameInPatientFolder(files, letter, candidate);
       return true;
     }

@@ -30,7 +30,7 @@ void HandleRow(const RunComponents& c, const std::string& database_folder) {
   // may create; its letter stays where it is, as for a letter that is missing.
   if (!IsSafeFolderName(patient_id)) return;
 
-  const std::string patient_folder = database_folder + "Letters\\" + patient_id;
+  const std::string patient_folder = Concat({database_folder, "Letters\\", patient_id});
   if (!c.files.FolderExists(patient_folder)) {
     const Status created = c.files.CreateFolder(patient_folder);
     if (!created.ok()) {
@@ -76,11 +76,17 @@ void WalkLetters(const RunComponents& c) {
   c.main.ProcessMessages();
 
   long long counter = 0;
+  std::string status;  // its storage serves every letter
   while (!c.query.Eof()) {
     ++counter;
-    c.progress.SetStatus("Gestion du courrier n°" + c.query.FieldAsString("LETTERS_ID") + " (" +
-                         std::to_string(counter) + "/" + std::to_string(c.query.RecordCount()) +
-                         ")");
+    status.assign("Gestion du courrier n°")
+        .append(c.query.FieldAsString("LETTERS_ID"))
+        .append(" (")
+        .append(std::to_string(counter))
+        .append("/")
+        .append(std::to_string(c.query.RecordCount()))
+        .append(")");
+    c.progress.SetStatus(status);
     c.progress.SetPosition(counter);
     c.main.ProcessMessages();
     HandleRow(c, database_folder);

@@ -1,8 +1,11 @@
 #include "platform/linux/CaseFold.h"
-#include "platform/Utf8.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#include "platform/Utf8.h"
 
 namespace classement::platform_linux {
 namespace {
@@ -173,25 +176,102 @@ bool FoldEqual(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+namespace {
+
+// Takes the bytes of a folded name and mixes them in eight at a time (the first byte lowest).
+class FoldedBytesHash {
+ public:
+  void push_back(char byte) {
+    word_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(byte)) << (8 * filled_);
+    ++bytes_;
+    if (++filled_ == 8) Flush();
+  }
+  // `count` bytes at once (at most eight, the first lowest, the rest 0), only between whole words.
+  void PushBytes(std::uint64_t word, unsigned count) {
+    word_ = word;
+    filled_ = count;
+    bytes_ += count;
+    if (filled_ == 8) Flush();
+  }
+  bool between_words() const { return filled_ == 0; }
+  std::uint64_t Result() {
+    if (filled_ > 0) Flush();
+    Mix(bytes_);  // "a" and "a\0" differ
+    std::uint64_t hash = hash_;
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ULL;
+    hash ^= hash >> 32;
+    return hash;
+  }
+
+ private:
+  void Mix(std::uint64_t word) {
+    hash_ = (hash_ ^ word) * 0x9E3779B97F4A7C15ULL;
+    hash_ ^= hash_ >> 29;
+  }
+  void Flush() {
+    Mix(word_);
+    word_ = 0;
+    filled_ = 0;
+  }
+
+  std::uint64_t hash_ = 0x243F6A8885A308D3ULL;
+  std::uint64_t word_ = 0;
+  unsigned filled_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
+// Eight ASCII bytes with the capitals A to Z made small, all at once: a byte's top bit is set in
+// `from_a` when it is at least "A" and in `past_z` when it is past "Z" (no byte carries into the
+// next, none being over 0x7F).
+std::uint64_t AsciiLower8(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t from_a = bytes + kOnes * (0x80 - 'A');
+  const std::uint64_t past_z = bytes + kOnes * (0x80 - 'Z' - 1);
+  const std::uint64_t capitals = from_a & ~past_z & (kOnes * 0x80);
+  return bytes | (capitals >> 2);
+}
+
+}  // namespace
+
 std::size_t FoldHash(std::string_view name) {
-  // FNV-1a over the folded code points, a whole code point a step (the folder sets hash every name
-  // they hold and every name looked up, several per letter), mixed at the end so that the low bits
-  // depend on every character.
-  std::uint64_t hash = 1469598103934665603ULL;
+  // The hash of the folded name's UTF-8 bytes (FoldName's result, made without allocating): names
+  // that fold alike give the same bytes, even of different lengths (a Kelvin sign gives the "k" of
+  // its ASCII peer). Runs of ASCII go up to eight bytes a step: the folder sets hash every name they
+  // hold and every name looked up, several per letter.
+  FoldedBytesHash hash;
   std::size_t pos = 0;
   while (pos < name.size()) {
-    const auto byte = static_cast<unsigned char>(name[pos]);
-    char32_t c;
-    if (byte < 0x80) {
-      ++pos;
-      c = (byte >= 'A' && byte <= 'Z') ? byte + 0x20 : byte;
-    } else {
-      c = FoldCodePoint(NextCodePoint(name, pos));
+    if (std::endian::native == std::endian::little && hash.between_words()) {
+      const std::size_t left = name.size() - pos;
+      const unsigned count = left < 8 ? static_cast<unsigned>(left) : 8;
+      std::uint64_t block = 0;
+      if (left >= 8) {
+        std::memcpy(&block, name.data() + pos, sizeof block);
+      } else if (name.size() >= 8) {
+        // The last eight bytes of the name, of which the first 8 - left are already hashed.
+        std::memcpy(&block, name.data() + name.size() - 8, sizeof block);
+        block >>= 8 * (8 - left);
+      } else {
+        for (unsigned i = 0; i < count; ++i) {
+          block |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[pos + i])) << (8 * i);
+        }
+      }
+      if ((block & 0x8080808080808080ULL) == 0) {
+        hash.PushBytes(AsciiLower8(block), count);
+        pos += count;
+        continue;
+      }
     }
-    hash = (hash ^ c) * 1099511628211ULL;
+    const auto byte = static_cast<unsigned char>(name[pos]);
+    if (byte < 0x80) {
+      hash.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte));
+      ++pos;
+    } else {
+      AppendUtf8(hash, FoldCodePoint(NextCodePoint(name, pos)));
+    }
   }
-  hash ^= hash >> 29;
-  return static_cast<std::size_t>(hash);
+  return static_cast<std::size_t>(hash.Result());
 }
 
 }  // namespace classement::platform_linux

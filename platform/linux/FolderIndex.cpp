@@ -142,7 +142,7 @@ void FolderIndex::ForgetSubfolder(const Folder* parent, std::string_view name) {
 
 std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
                                            const std::vector<std::string>& names,
-                                           std::size_t levels, std::string& folder,
+                                           std::size_t levels, std::string* folder,
                                            std::uint64_t key) const {
   if (subfolders_.empty() || levels == 0) return 0;
   levels = std::min(levels, names.size());
@@ -170,7 +170,7 @@ std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
   }
   if (known != nullptr) {
     if (known->crossed > 0) {
-      folder = known->folder;
+      if (folder != nullptr) *folder = known->folder;
       Remember(known->folder, known->entry);  // its set is the one asked for next
     }
     return known->crossed;
@@ -197,7 +197,7 @@ std::size_t FolderIndex::CrossKnownFolders(const std::string& base,
   crossing.valid = true;
   crossing.key = key;
   if (crossing.crossed > 0) {
-    folder = crossing.folder;
+    if (folder != nullptr) *folder = crossing.folder;
     Remember(crossing.folder, crossing.entry);
   }
   return crossing.crossed;
@@ -494,11 +494,15 @@ const FolderIndex::Folder* FolderIndex::Add(const std::string& folder, const std
 const FolderIndex::Folder* FolderIndex::Remove(const std::string& folder, const std::string& name) {
   Folder* entry = Lookup(folder);
   if (entry == nullptr) return nullptr;
-  const Names::Entry* exact = entry->names.FindExact(name);
+  Kind removed = Kind::kUnknown;
+  const bool found = entry->names.EraseFirst(name, [&](const Names::Entry& match) {
+    if (match.name() != name) return false;
+    removed = match.value;
+    return true;
+  });
   // A plain file is never a proven subfolder, nor does one stand beside another entry of its name
   // that is (the name would be ambiguous): removing it leaves the proven subfolders as they are.
-  if (exact == nullptr || exact->value != Kind::kFile) ForgetSubfolder(entry, name);
-  if (exact != nullptr) entry->names.EraseExact(name);
+  if (!found || removed != Kind::kFile) ForgetSubfolder(entry, name);
   Record(*entry, folder);
   return entry;
 }

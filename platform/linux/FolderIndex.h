@@ -66,11 +66,11 @@ class FolderIndex {
 
   // Crosses the first `levels` of `names` from the native folder `base` through the subfolders
   // walks proved since the last notice about them; returns how many levels were crossed and leaves
-  // in `folder` the native folder reached (unchanged when none).
+  // in `folder`, when given, the native folder reached (unchanged when none).
   // `key`, when not 0, stands for exactly these base and levels of names wherever it is given (a
   // parse's serial number), and spares comparing them with those of recent crossings.
   std::size_t CrossKnownFolders(const std::string& base, const std::vector<std::string>& names,
-                                std::size_t levels, std::string& folder, std::uint64_t key = 0) const;
+                                std::size_t levels, std::string* folder, std::uint64_t key = 0) const;
 
   // Remembers that `name` in `folder` is the one folder `native`, whose set Find has just checked
   // against `info`, a fresh stat of it. Ignored unless both sets are watched and the set is the

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/WindowsPath.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/NativeErrors.h"
 
@@ -32,8 +33,8 @@ bool NeedsWorkingFolder(std::string_view path) {
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+  if (folder.empty() || folder.back() == '/') return Concat({folder, name});
+  return Concat({folder, "/", name});
 }
 
 Status Fail(ErrorCode code, const std::string& context, const std::string& description) {
@@ -160,8 +161,8 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     return place;
   }
   place.trailing_separator = parsed.trailing_separator;
-  std::string folder = parsed.base;
   if (parsed.names.empty()) {
+    const std::string& folder = parsed.base;
     place.native = folder;
     if (stat(folder.c_str(), &place.info) == 0) {
       place.exists = true;
@@ -176,9 +177,11 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
   bool folder_known = false;  // folder_info is a fresh stat of `folder`
   // The folder levels earlier walks proved are crossed without a system call; their set, watched,
   // needs no stat either.
+  std::string folder;
   const std::size_t first =
-      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder,
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, &folder,
                                parsed.folder_serial);
+  if (first == 0) folder = parsed.base;
   bool trusted = first > 0;
   std::string parent;  // the folder holding `folder`, when the previous level proved it
   for (std::size_t level = first; level < parsed.names.size(); ++level) {
@@ -327,8 +330,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
   // 0. A folder a walk proved, whose parent's notices have said nothing of it since, is there: the
   // run asks this of every letter's patient folder.
   if (want_folder) {
-    std::string known;
-    if (index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size(), known, parsed.serial) ==
+    if (index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size(), nullptr, parsed.serial) ==
         parsed.names.size()) {
       return true;
     }
@@ -336,13 +338,14 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
   // 1. The folder levels earlier walks proved and the watched set of the last folder answer without
   // a system call when the name is absent or when the set knows what the entry is, with one stat
   // per match otherwise.
-  std::string folder = parsed.base;
+  std::string folder;
   std::vector<std::string>& matches = matches_;
   std::vector<FolderIndex::Kind>& kinds = kinds_;
   matches.clear();
   const std::size_t known =
-      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, folder,
+      index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, &folder,
                                parsed.folder_serial);
+  if (known == 0) folder = parsed.base;
   if (known > 0 && known + 1 == parsed.names.size() &&
       index_.FindWatched(folder, parsed.names.back(), nullptr, &kinds)) {
     const FolderIndex::Kind wanted = want_folder ? FolderIndex::Kind::kFolder : FolderIndex::Kind::kFile;

@@ -1,6 +1,7 @@
 // Which names count as the same name.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "platform/linux/CaseFold.h"
@@ -41,6 +42,12 @@ const FoldCase kFoldCases[] = {
     {"\xed\xb3\xbf", "\xff", false}, // an encoded surrogate is not the byte it would stand for
     {"\xc3", "\xc3\xa9", false},     // truncated sequence
     {"abc", "ab", false},
+    // Names of eight bytes and more, hashed a word at a time where they run in ASCII: a letter that
+    // folds to fewer bytes shifts the rest of the name against its ASCII peer.
+    {"ABCDEFGH\xe2\x84\xaa", "abcdefghk", true},
+    {"\xe2\x84\xaa" "ABCDEFGHIJ", "kabcdefghij", true},
+    {"C100406-ÉTÉ-LETTRE-DU-MÉDECIN.DOC", "c100406-été-lettre-du-médecin.doc", true},
+    {"abcdefgh", "abcdefgi", false},
 };
 
 TEST(CaseFold, NamesMatchByUnicodeSimpleFolding) {
@@ -52,6 +59,21 @@ TEST(CaseFold, NamesMatchByUnicodeSimpleFolding) {
       EXPECT_EQ(FoldHash(c.a), FoldHash(c.b));
     }
   }
+}
+
+// A folder of letters named alike ("C100000.doc", "C100001.doc"...) must spread over a table's
+// buckets: the high bits and the low bits of the hash both take nearly every value.
+TEST(CaseFold, HashSpreadsNamesThatDifferInOneDigit) {
+  std::set<std::size_t> hashes, low_bits, high_bits;
+  for (int i = 0; i < 100000; ++i) {
+    const std::size_t hash = FoldHash("C" + std::to_string(100000 + i) + ".doc");
+    hashes.insert(hash);
+    low_bits.insert(hash & 0xFFF);
+    high_bits.insert(hash >> (8 * sizeof(std::size_t) - 12));
+  }
+  EXPECT_EQ(hashes.size(), 100000u);
+  EXPECT_GT(low_bits.size(), 4000u);
+  EXPECT_GT(high_bits.size(), 4000u);
 }
 
 }  // namespace
