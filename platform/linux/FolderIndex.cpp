@@ -236,18 +236,16 @@ std::size_t FolderIndex::CrossFrom(Folder* parent, const std::string& native, co
                                    std::size_t crossed, std::size_t levels, std::string& folder,
                                    Folder*& entry) const {
   if (parent == nullptr) return 0;
-  const std::string* reached = &native;
+  folder.assign(native);
   while (crossed < levels && crossed < names.size()) {
-    const Subfolder* found = ProvenSubfolder(parent, names[crossed]);
+    const Subfolders::Entry* found = ProvenSubfolder(parent, names[crossed]);
     if (found == nullptr) break;
-    reached = &found->native;
-    parent = found->entry;
+    if (folder.empty() || folder.back() != '/') folder.push_back('/');
+    folder.append(found->name());
+    parent = found->value.entry;
     ++crossed;
   }
-  if (crossed > 0) {
-    folder = *reached;
-    entry = parent;
-  }
+  if (crossed > 0) entry = parent;
   return crossed;
 }
 
@@ -260,19 +258,27 @@ void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view 
       child->second->ino != info.st_ino) {
     return;
   }
+  // The subfolder is kept under its name on the disk, the last of its native path.
+  const bool below = native.size() > folder.size() && native.starts_with(folder) &&
+                     (folder.back() == '/' || native[folder.size()] == '/');
+  if (!below) return;
+  const std::string_view on_disk =
+      std::string_view(native).substr(folder.size() + (folder.back() == '/' ? 0 : 1));
+  if (on_disk.empty() || on_disk.find('/') != std::string_view::npos || !FoldEqual(on_disk, name)) return;
   ForgetSubfolder(parent->second.get(), name);
   ForgetCrossings();
-  subfolders_.Insert(name, Subfolder{parent->second.get(), native, child->second.get()},
+  subfolders_.Insert(on_disk, Subfolder{parent->second.get(), child->second.get()},
                      ScopeOf(parent->second.get()));
 }
 
-const FolderIndex::Subfolder* FolderIndex::ProvenSubfolder(const Folder* parent, std::string_view name) const {
-  const Subfolder* found = nullptr;
+const FolderIndex::Subfolders::Entry* FolderIndex::ProvenSubfolder(const Folder* parent,
+                                                                   std::string_view name) const {
+  const Subfolders::Entry* found = nullptr;
   subfolders_.ForEachMatch(
       name,
-      [&](const auto& proven) {
+      [&](const Subfolders::Entry& proven) {
         if (proven.value.parent != parent) return true;
-        found = &proven.value;
+        found = &proven;
         return false;
       },
       ScopeOf(parent));

@@ -142,17 +142,18 @@ class FolderIndex {
   void Record(Folder& entry, const std::string& folder);
   bool ShouldConfirmAbsence(const Folder& entry) const;
 
-  // A subfolder a walk proved, kept under its name in the scope of its parent's set (see
-  // FoldedMultimap), the name matched without regard to case. The sets are addressed directly: any
-  // set dropped forgets every subfolder, so none dangles.
+  // A subfolder a walk proved, kept under its name on the disk in the scope of its parent's set
+  // (see FoldedMultimap), and found by any name that matches it without regard to case. Its native
+  // path is its parent's and that name. The sets are addressed directly: any set dropped forgets
+  // every subfolder, so none dangles.
   struct Subfolder {
     const Folder* parent;
-    std::string native;
     Folder* entry;
   };
+  using Subfolders = FoldedMultimap<Subfolder>;
   static std::uint64_t ScopeOf(const Folder* parent) { return reinterpret_cast<std::uintptr_t>(parent); }
   // The subfolder proven under `name` in `parent`, or nullptr.
-  const Subfolder* ProvenSubfolder(const Folder* parent, std::string_view name) const;
+  const Subfolders::Entry* ProvenSubfolder(const Folder* parent, std::string_view name) const;
   void ForgetSubfolder(const Folder* parent, std::string_view name);
   // Crosses `names` from level `crossed` up to `levels` through proven subfolders, from the set
   // `parent` of the native folder `native` (the base when `crossed` is 0); returns the levels
@@ -185,7 +186,7 @@ class FolderIndex {
   void SetsChanged();
 
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
-  FoldedMultimap<Subfolder> subfolders_;
+  Subfolders subfolders_;
   std::unordered_map<int, std::string> watches_;
   // The notices our own changes to watched folders will bring, in the order of the changes: read,
   // they are passed over (the sets hold their effect already). Once the queue of notices has been

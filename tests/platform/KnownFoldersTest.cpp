@@ -205,6 +205,21 @@ TEST_P(KnownFolders, AnEntryReplacedUnderItsNameIsSeenForWhatItIsNow) {
   EXPECT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont\c.doc)"));
 }
 
+// A folder proven under one letter case and crossed later under another leads to its own name on
+// the disk at every level, never to a name as some caller wrote it.
+TEST_P(KnownFolders, FoldersProvenUnderAnotherCaseLeadToTheirNamesOnTheDisk) {
+  const std::string root = prefix_.root();
+  WriteFile(root, std::string(kLetters) + "/Durand/x.doc", "x");
+  ASSERT_TRUE(fs_->FolderExists(R"(C:\BASE\LETTERS\DURAND)"));
+  ASSERT_TRUE(fs_->FileExists(R"(C:\BASE\LETTERS\DURAND\X.DOC)"));
+  for (const char* written : {R"(c:\base\letters\durand\x.DOC)", R"(C:\Base\Letters\Durand\X.doc)"}) {
+    EXPECT_EQ(fs_->NativePathOfFile(written), prefix_.Native("drive_c/Base/Letters/Durand/x.doc")) << written;
+  }
+  ASSERT_TRUE(fs_->MoveFile(R"(c:\base\letters\B.DOC)", R"(C:\BASE\LETTERS\DURAND\b.doc)").ok());
+  EXPECT_TRUE(fs::is_regular_file(prefix_.Native("drive_c/Base/Letters/Durand/b.doc")));
+  EXPECT_EQ(fs_->NativePathOfFolder(R"(c:\BASE\letters\dUrAnD)"), prefix_.Native("drive_c/Base/Letters/Durand"));
+}
+
 INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, KnownFolders, ::testing::Bool());
 
 }  // namespace
