@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -125,12 +127,20 @@ std::shared_ptr<const ParsedPath> LinuxFileSystem::Parse(const std::string& path
 }
 
 std::shared_ptr<const ParsedPath> LinuxFileSystem::RecentParse(std::string_view path) {
+  // The paths the run names differ mostly in their last characters (the letter's name, the
+  // patient's folder): those are compared first.
+  const auto same = [path](const std::string& kept) {
+    if (kept.size() != path.size()) return false;
+    const std::size_t tail = std::min<std::size_t>(path.size(), 8);
+    return std::memcmp(kept.data() + path.size() - tail, path.data() + path.size() - tail, tail) == 0 &&
+           std::string_view(kept) == path;
+  };
   for (ParsedEntry& entry : parsed_) {
-    if (entry.parsed == nullptr || entry.path != path) continue;
+    if (entry.parsed == nullptr || !same(entry.path)) continue;
     // Found again: it trades places with the newest, so that a path named over and over (the
     // letters folder) is not the next one written over.
     ParsedEntry& newest = parsed_[(next_parsed_ + parsed_.size() - 1) % parsed_.size()];
-    std::swap(entry, newest);
+    if (&entry != &newest) std::swap(entry, newest);
     return newest.parsed;
   }
   return nullptr;
