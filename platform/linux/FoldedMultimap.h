@@ -14,6 +14,8 @@
 // that gives one name a different hash in every scope.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,14 +34,16 @@ class FoldedMultimap {
   class Entry {
    public:
     std::string_view name() const { return {reinterpret_cast<const char*>(this + 1), length_}; }
-    Value value;
 
    private:
     friend class FoldedMultimap;
-    Entry(Value v, std::uint64_t hash, std::size_t length) : value(std::move(v)), hash_(hash), length_(length) {}
+    Entry(Value v, std::uint64_t hash, std::uint32_t length) : hash_(hash), length_(length), value(std::move(v)) {}
     Entry* next_ = nullptr;
-    std::uint64_t hash_;  // FoldHash of the name
-    std::size_t length_;
+    std::uint64_t hash_;  // the name's hash in its scope
+    std::uint32_t length_;
+
+   public:
+    Value value;
     // The name's bytes follow the entry.
   };
 
@@ -61,9 +65,12 @@ class FoldedMultimap {
 
   void Insert(std::string_view name, Value value, std::uint64_t scope = 0) {
     if (size_ + 1 > buckets_.size()) Rehash(buckets_.empty() ? kFirstBuckets : buckets_.size() * 2);
+    // A file name has at most 255 bytes; a text beyond 4 GB would be kept cut short, never wrapped.
+    const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), UINT32_MAX));
+    name = name.substr(0, length);
     const std::uint64_t hash = Hash(name, scope);
     void* memory = ::operator new(sizeof(Entry) + name.size());
-    Entry* entry = new (memory) Entry(std::move(value), hash, name.size());
+    Entry* entry = new (memory) Entry(std::move(value), hash, length);
     if (!name.empty()) std::memcpy(reinterpret_cast<char*>(entry + 1), name.data(), name.size());
     Entry*& bucket = buckets_[Index(hash)];
     entry->next_ = bucket;

@@ -259,7 +259,7 @@ void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view 
     return;
   }
   // The subfolder is kept under its name on the disk, the last of its native path.
-  const bool below = native.size() > folder.size() && native.starts_with(folder) &&
+  const bool below = !folder.empty() && native.size() > folder.size() && native.starts_with(folder) &&
                      (folder.back() == '/' || native[folder.size()] == '/');
   if (!below) return;
   const std::string_view on_disk =
