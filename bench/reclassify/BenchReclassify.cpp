@@ -221,7 +221,7 @@ int InProcess(const PracticeShape& shape, const fs::path& dir, bool keep, bool p
   const fs::path root = pattern;
   const fs::path run_prefix = root / "run";
   const fs::path run_base = run_prefix / "drive_c" / "Base";
-  const fs::path ideal_base = root / "ideal" / "Base";
+  const fs::path ideal_base = root / "ideal" / "drive_c" / "Base";  // as deep as the run's copy
 
   PracticeCounts counts;
   std::vector<std::string> in_letters, in_patients;

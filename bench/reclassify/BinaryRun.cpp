@@ -155,7 +155,9 @@ Round RunRound(const BinaryRunOptions& options, const fs::path& practice_prefix,
                const fs::path& database_folder, const std::vector<LetterRow>& rows,
                const fs::path& answers, const fs::path& dir, bool ideal_first) {
   const fs::path prefix = dir / "prefix";
-  const fs::path ideal_base = dir / "ideal";
+  // The loop's copy lies as deep below the round's folder as the program's (prefix/drive_c/...):
+  // the kernel walks every folder of a path a rename names, and an identical copy means that too.
+  const fs::path ideal_base = dir / "ideal" / database_folder;
   constexpr auto kLinks = fs::copy_options::recursive | fs::copy_options::create_hard_links;
   fs::create_directories(dir);
   fs::copy(practice_prefix, prefix, kLinks);

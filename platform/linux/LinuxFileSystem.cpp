@@ -39,6 +39,16 @@ std::string Join(const std::string& folder, const std::string& name) {
   return Concat({folder, "/", name});
 }
 
+// A summary of a path's length and last sixteen bytes, where the run's paths differ (the letter's
+// name, the patient's folder): the recent parses are told apart by it before their texts are
+// compared.
+std::uint64_t PathKey(std::string_view path) {
+  std::uint64_t last[2] = {0, 0};
+  const std::size_t tail = std::min<std::size_t>(path.size(), sizeof last);
+  std::memcpy(reinterpret_cast<char*>(last) + sizeof last - tail, path.data() + path.size() - tail, tail);
+  return ((last[0] * 0x9E3779B97F4A7C15ULL) ^ last[1]) * 0xC2B2AE3D27D4EB4FULL + path.size();
+}
+
 Status Fail(ErrorCode code, const std::string& context, const std::string& description) {
   return Status::Failure(code, context, description);
 }
@@ -127,16 +137,9 @@ std::shared_ptr<const ParsedPath> LinuxFileSystem::Parse(const std::string& path
 }
 
 std::shared_ptr<const ParsedPath> LinuxFileSystem::RecentParse(std::string_view path) {
-  // The paths the run names differ mostly in their last characters (the letter's name, the
-  // patient's folder): those are compared first.
-  const auto same = [path](const std::string& kept) {
-    if (kept.size() != path.size()) return false;
-    const std::size_t tail = std::min<std::size_t>(path.size(), 8);
-    return std::memcmp(kept.data() + path.size() - tail, path.data() + path.size() - tail, tail) == 0 &&
-           std::string_view(kept) == path;
-  };
+  const std::uint64_t key = PathKey(path);
   for (ParsedEntry& entry : parsed_) {
-    if (entry.parsed == nullptr || !same(entry.path)) continue;
+    if (entry.key != key || entry.parsed == nullptr || entry.path != path) continue;
     // Found again: it trades places with the newest, so that a path named over and over (the
     // letters folder) is not the next one written over.
     ParsedEntry& newest = parsed_[(next_parsed_ + parsed_.size() - 1) % parsed_.size()];
@@ -150,6 +153,7 @@ ParsedPath& LinuxFileSystem::KeepParse(std::string_view path, std::shared_ptr<co
   ParsedEntry& entry = parsed_[next_parsed_];
   next_parsed_ = (next_parsed_ + 1) % parsed_.size();
   entry.path.assign(path);
+  entry.key = PathKey(path);
   // The slot's parse is written over in place (its storage reused) unless a caller still holds it.
   if (entry.parsed == nullptr || entry.parsed.use_count() != 1) entry.parsed = std::make_shared<ParsedPath>();
   kept = entry.parsed;

@@ -139,6 +139,7 @@ class LinuxFileSystem : public FileSystem {
   std::unordered_set<std::string> swept_;
   // The last paths parsed, with their drive or share.
   struct ParsedEntry {
+    std::uint64_t key = 0;  // PathKey of the path
     std::string path;
     std::shared_ptr<ParsedPath> parsed;
   };
