@@ -1,6 +1,7 @@
 #include "platform/linux/FolderIndex.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -314,11 +315,20 @@ void FolderIndex::Drop(const std::string& folder) {
 
 void FolderIndex::Forget(const std::string& folder) { Drop(folder); }
 
-int FolderIndex::List(const std::string& folder, Folder*& result) {
+int FolderIndex::List(const std::string& folder, Folder*& result, const struct stat* known) {
   Drop(folder);
+  struct stat info {};
+  if (known != nullptr) {
+    info = *known;
+  } else if (stat(folder.c_str(), &info) != 0) {
+    return errno;
+  }
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
   auto entry = std::make_unique<Folder>();
-  // The watch goes on before the listing so that no change can fall between the two.
-  if (inotify_ >= 0 && IsLocalFileSystem(folder)) {
+  // The watch goes on before the listing so that no change can fall between the two. (A folder
+  // put in this one's place between its stat and the watch is the one watched and listed; its
+  // identity then differs from the stat's, and the next use that compares them lists it again.)
+  if (inotify_ >= 0 && IsLocal(folder, info.st_dev)) {
     const int watch = inotify_add_watch(inotify_, folder.c_str(), kWatchMask);
     if (watch >= 0) {
       if (watches_.contains(watch)) {
@@ -330,16 +340,6 @@ int FolderIndex::List(const std::string& folder, Folder*& result) {
       }
     }
   }
-  struct stat info {};
-  const bool readable = stat(folder.c_str(), &info) == 0;
-  if (!readable || !S_ISDIR(info.st_mode)) {
-    const int error = readable ? ENOTDIR : errno;
-    if (entry->watched) {
-      inotify_rm_watch(inotify_, entry->watch);
-      watches_.erase(entry->watch);
-    }
-    return error;
-  }
   entry->dev = info.st_dev;
   entry->ino = info.st_ino;
   entry->mtime = info.st_mtim;
@@ -347,27 +347,51 @@ int FolderIndex::List(const std::string& folder, Folder*& result) {
   entry->listed_at = Now();
   entry->stamped_at = entry->listed_at;
 
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) {
-    const int error = errno;
+  if (const int error = ReadNames(folder, entry->names); error != 0) {
     if (entry->watched) {
       inotify_rm_watch(inotify_, entry->watch);
       watches_.erase(entry->watch);
     }
     return error;
   }
-  errno = 0;
-  while (const dirent* item = readdir(dir)) {
-    const std::string_view name(item->d_name);
-    if (name != "." && name != "..") entry->names.Insert(name, KindOfListed(item->d_type));
-  }
-  closedir(dir);
   ++listings_;
   entry->unsettled = !entry->watched && ShouldConfirmAbsence(*entry);
   result = entry.get();
   folders_[folder] = std::move(entry);
   SetsChanged();
   return 0;
+}
+
+int FolderIndex::ReadNames(const std::string& folder, Names& names) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  alignas(dirent64) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;  // a listing cut short would be taken for the whole folder
+      close(fd);
+      return error;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* item = reinterpret_cast<const dirent64*>(buffer + at);
+      at += item->d_reclen;
+      const std::string_view name(item->d_name);
+      if (name != "." && name != "..") names.Insert(name, KindOfListed(item->d_type));
+    }
+  }
+  close(fd);
+  return 0;
+}
+
+bool FolderIndex::IsLocal(const std::string& folder, dev_t device) {
+  const auto known = local_devices_.find(device);
+  if (known != local_devices_.end()) return known->second;
+  const bool local = IsLocalFileSystem(folder);
+  local_devices_.emplace(device, local);
+  return local;
 }
 
 bool FolderIndex::ShouldConfirmAbsence(const Folder& entry) const {
@@ -400,7 +424,7 @@ int FolderIndex::Find(const std::string& folder, std::string_view name,
       (found->second->watched ||
        (SameTime(found->second->mtime, info.st_mtim) && SameTime(found->second->ctime, info.st_ctim)))) {
     entry = found->second.get();
-  } else if (const int error = List(folder, entry); error != 0) {
+  } else if (const int error = List(folder, entry, &info); error != 0) {
     return error;
   }
 

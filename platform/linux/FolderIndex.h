@@ -134,7 +134,13 @@ class FolderIndex {
     Names names;
   };
 
-  int List(const std::string& folder, Folder*& result);
+  // Lists a folder into a new set (dropping the old one), watched when it lies on a local file
+  // system; `known` is a stat of it the caller has just made. 0 or the errno value.
+  int List(const std::string& folder, Folder*& result, const struct stat* known = nullptr);
+  // Every name in the folder but "." and "..", with what the listing says each is.
+  static int ReadNames(const std::string& folder, Names& names);
+  // Whether the device's file system tells of every change (asked once a device).
+  bool IsLocal(const std::string& folder, dev_t device);
   // A change to a folder's set; the folder's entry, or nullptr when the folder has no set.
   const Folder* Add(const std::string& folder, const std::string& name, Kind kind);
   const Folder* Remove(const std::string& folder, const std::string& name);
@@ -188,6 +194,7 @@ class FolderIndex {
   std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
   Subfolders subfolders_;
   std::unordered_map<int, std::string> watches_;
+  std::unordered_map<dev_t, bool> local_devices_;
   // The notices our own changes to watched folders will bring, in the order of the changes: read,
   // they are passed over (the sets hold their effect already). Once the queue of notices has been
   // read to its end, any left are stale (a change's notice is queued before the change returns).
