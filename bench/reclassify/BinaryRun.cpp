@@ -183,7 +183,26 @@ Round RunRound(const BinaryRunOptions& options, const fs::path& practice_prefix,
 
 }  // namespace
 
+// Waits while an earlier run's practice is still being removed in `dir` (a million letters take
+// minutes): that removal competes for the disk and the processors, and would weigh on whichever of
+// the program and the loop it overlaps.
+void WaitForEarlierRemovals(const fs::path& dir) {
+  const auto removing = [&dir] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("bench-reclassify-") && name.ends_with(".removing")) return true;
+    }
+    return false;
+  };
+  if (!removing()) return;
+  std::printf("waiting for an earlier run's practice to be removed...\n");
+  std::fflush(stdout);
+  for (int seconds = 0; seconds < 1800 && removing(); ++seconds) sleep(1);
+}
+
 int RunBinaryBenchmark(const BinaryRunOptions& options) {
+  WaitForEarlierRemovals(options.dir);
   std::string pattern = (options.dir / "bench-reclassify-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + options.dir.string());
   const fs::path root = pattern;
