@@ -103,23 +103,6 @@ class FoldedMultimap {
     }
   }
 
-  // The entry under exactly this name (the same bytes), or nullptr. It stays where it is until it
-  // is erased.
-  Entry* FindExact(std::string_view name) {
-    Entry* found = nullptr;
-    ForEachMatch(name, [&](Entry& entry) {
-      if (entry.name() != name) return true;
-      found = &entry;
-      return false;
-    });
-    return found;
-  }
-
-  // Removes the entry under exactly this name; false when there is none.
-  bool EraseExact(std::string_view name) {
-    return EraseFirst(name, [name](const Entry& entry) { return entry.name() == name; });
-  }
-
   // Removes the first entry that matches `name` in `scope` and that `chosen(const Entry&)` accepts;
   // false when there is none.
   template <typename Choose>

@@ -25,6 +25,22 @@ std::vector<Pair> Matches(FoldedMultimap<int>& map, const std::string& name) {
   return found;
 }
 
+// The entry under exactly this name (the same bytes), as the folder sets look for one to replace.
+FoldedMultimap<int>::Entry* FindExact(FoldedMultimap<int>& map, const std::string& name) {
+  FoldedMultimap<int>::Entry* found = nullptr;
+  map.ForEachMatch(name, [&](FoldedMultimap<int>::Entry& entry) {
+    if (entry.name() != name) return true;
+    found = &entry;
+    return false;
+  });
+  return found;
+}
+
+// Removes the entry under exactly this name, as the folder sets remove one.
+bool EraseExact(FoldedMultimap<int>& map, const std::string& name) {
+  return map.EraseFirst(name, [&](const FoldedMultimap<int>::Entry& entry) { return entry.name() == name; });
+}
+
 std::vector<Pair> Matches(const std::vector<Pair>& model, const std::string& name) {
   std::vector<Pair> found;
   for (const Pair& pair : model) {
@@ -70,13 +86,13 @@ TEST(FoldedMultimap, AgreesWithAPlainListThroughInsertionsReplacementsAndRemoval
           map.Insert(name, value);
           model.emplace_back(name, value);
         } else {
-          FoldedMultimap<int>::Entry* entry = map.FindExact(name);
+          FoldedMultimap<int>::Entry* entry = FindExact(map, name);
           ASSERT_NE(entry, nullptr) << name;
           entry->value = value;
           in_model->second = value;
         }
       } else {
-        const bool erased = map.EraseExact(name);
+        const bool erased = EraseExact(map, name);
         ASSERT_EQ(erased, in_model != model.end()) << name;
         if (in_model != model.end()) model.erase(in_model);
       }
@@ -95,7 +111,7 @@ TEST(FoldedMultimap, KeepsEveryNameOfALargeFolderFindable) {
   FoldedMultimap<int> map;
   const int count = 100000;
   for (int i = 0; i < count; ++i) map.Insert("C" + std::to_string(100000 + i) + ".DOC", i);
-  for (int i = 0; i < count; i += 2) ASSERT_TRUE(map.EraseExact("C" + std::to_string(100000 + i) + ".DOC"));
+  for (int i = 0; i < count; i += 2) ASSERT_TRUE(EraseExact(map, "C" + std::to_string(100000 + i) + ".DOC"));
   ASSERT_EQ(map.size(), static_cast<std::size_t>(count / 2));
   for (int i = 0; i < count; ++i) {
     const auto found = Matches(map, "c" + std::to_string(100000 + i) + ".doc");
@@ -105,18 +121,18 @@ TEST(FoldedMultimap, KeepsEveryNameOfALargeFolderFindable) {
       ASSERT_EQ(found, (std::vector<Pair>{{"C" + std::to_string(100000 + i) + ".DOC", i}})) << i;
     }
   }
-  EXPECT_EQ(map.FindExact("c100001.doc"), nullptr);  // exact means the same bytes
-  EXPECT_FALSE(map.EraseExact("c100001.doc"));
+  EXPECT_EQ(FindExact(map, "c100001.doc"), nullptr);  // exact means the same bytes
+  EXPECT_FALSE(EraseExact(map, "c100001.doc"));
 }
 
 TEST(FoldedMultimap, VisitsEveryEntryOnceAndKeepsEntriesInPlaceThroughGrowthAndShrinking) {
   FoldedMultimap<int> map;
   map.Insert("first.doc", -1);
-  FoldedMultimap<int>::Entry* first = map.FindExact("first.doc");
+  FoldedMultimap<int>::Entry* first = FindExact(map, "first.doc");
   ASSERT_NE(first, nullptr);
   for (int i = 0; i < 5000; ++i) map.Insert("n" + std::to_string(i), i);
-  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(map.EraseExact("n" + std::to_string(i))) << i;
-  EXPECT_EQ(map.FindExact("first.doc"), first);
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(EraseExact(map, "n" + std::to_string(i))) << i;
+  EXPECT_EQ(FindExact(map, "first.doc"), first);
   EXPECT_EQ(first->name(), "first.doc");
   map.Insert("", 7);  // the empty name is a name like another for the table
   map.Insert("second.doc", 2);
