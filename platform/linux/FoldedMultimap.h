@@ -6,8 +6,9 @@
 // unordered multimap pays four or five per lookup: the bucket, the node before the first of the
 // bucket, the node, the name's own storage when it is long, and the node after. Here a bucket
 // points at its first entry, and an entry holds its name in place: a lookup reads the bucket and
-// the entries of its chain, about two cache lines. Entries are allocated one by one, so that the
-// memory a folder gives back as letters leave it serves the folders they go to.
+// the entries of its chain, about two cache lines. Entries and buckets come from an arena the
+// table is given (see BlockArena.h), shared by the sets of one owner, so that the memory a folder
+// gives back as letters leave it serves the folders they go to.
 //
 // A scope keeps apart the names of several owners held in one table (the subfolders of every
 // folder): a name is found only in the scope it was put in. The scope goes into the hash in a way
@@ -22,8 +23,8 @@
 #include <new>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "platform/linux/BlockArena.h"
 #include "platform/linux/CaseFold.h"
 
 namespace classement::platform_linux {
@@ -47,29 +48,31 @@ class FoldedMultimap {
     // The name's bytes follow the entry.
   };
 
-  FoldedMultimap() = default;
+  // The arena must outlive the table.
+  explicit FoldedMultimap(BlockArena& arena) : arena_(&arena) {}
   FoldedMultimap(const FoldedMultimap&) = delete;
   FoldedMultimap& operator=(const FoldedMultimap&) = delete;
   ~FoldedMultimap() {
-    for (Entry* first : buckets_) {
-      while (first != nullptr) {
-        Entry* next = first->next_;
-        Destroy(first);
-        first = next;
+    for (std::size_t i = 0; i < bucket_count_; ++i) {
+      for (Entry* entry = buckets_[i]; entry != nullptr;) {
+        Entry* next = entry->next_;
+        Destroy(entry);
+        entry = next;
       }
     }
+    arena_->Free(buckets_, bucket_count_ * sizeof(Entry*));
   }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
   void Insert(std::string_view name, Value value, std::uint64_t scope = 0) {
-    if (size_ + 1 > buckets_.size()) Rehash(buckets_.empty() ? kFirstBuckets : buckets_.size() * 2);
+    if (size_ + 1 > bucket_count_) Rehash(bucket_count_ == 0 ? kFirstBuckets : bucket_count_ * 2);
     // A file name has at most 255 bytes; a text beyond 4 GB would be kept cut short, never wrapped.
     const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(name.size(), UINT32_MAX));
     name = name.substr(0, length);
     const std::uint64_t hash = Hash(name, scope);
-    void* memory = ::operator new(sizeof(Entry) + name.size());
+    void* memory = arena_->Allocate(sizeof(Entry) + name.size());
     Entry* entry = new (memory) Entry(std::move(value), hash, length);
     if (!name.empty()) std::memcpy(reinterpret_cast<char*>(entry + 1), name.data(), name.size());
     Entry*& bucket = buckets_[Index(hash)];
@@ -98,8 +101,8 @@ class FoldedMultimap {
   // Calls `visit(const Entry&)` for every entry, in no particular order.
   template <typename Visit>
   void ForEach(Visit&& visit) const {
-    for (const Entry* first : buckets_) {
-      for (const Entry* entry = first; entry != nullptr; entry = entry->next_) visit(*entry);
+    for (std::size_t i = 0; i < bucket_count_; ++i) {
+      for (const Entry* entry = buckets_[i]; entry != nullptr; entry = entry->next_) visit(*entry);
     }
   }
 
@@ -116,15 +119,16 @@ class FoldedMultimap {
       Destroy(entry);
       --size_;
       // A folder that empties (the letters folder, as the run goes) gives back its buckets too.
-      if (buckets_.size() > kFirstBuckets && size_ * 4 < buckets_.size()) Rehash(buckets_.size() / 2);
+      if (bucket_count_ > kFirstBuckets && size_ * 4 < bucket_count_) Rehash(bucket_count_ / 2);
       return true;
     }
     return false;
   }
 
   void Clear() {
-    FoldedMultimap empty;
+    FoldedMultimap empty(*arena_);
     std::swap(buckets_, empty.buckets_);
+    std::swap(bucket_count_, empty.bucket_count_);
     std::swap(shift_, empty.shift_);
     std::swap(size_, empty.size_);
   }
@@ -143,27 +147,34 @@ class FoldedMultimap {
 
   // `count` is a power of two, at least kFirstBuckets.
   void Rehash(std::size_t count) {
-    std::vector<Entry*> old(count, nullptr);
-    old.swap(buckets_);
+    Entry** const old = buckets_;
+    const std::size_t old_count = bucket_count_;
+    buckets_ = static_cast<Entry**>(arena_->Allocate(count * sizeof(Entry*)));
+    std::fill_n(buckets_, count, nullptr);
+    bucket_count_ = count;
     shift_ = 64;
     for (std::size_t n = count; n > 1; n /= 2) --shift_;
-    for (Entry* first : old) {
-      while (first != nullptr) {
-        Entry* next = first->next_;
-        Entry*& bucket = buckets_[Index(first->hash_)];
-        first->next_ = bucket;
-        bucket = first;
-        first = next;
+    for (std::size_t i = 0; i < old_count; ++i) {
+      for (Entry* entry = old[i]; entry != nullptr;) {
+        Entry* next = entry->next_;
+        Entry*& bucket = buckets_[Index(entry->hash_)];
+        entry->next_ = bucket;
+        bucket = entry;
+        entry = next;
       }
     }
+    arena_->Free(old, old_count * sizeof(Entry*));
   }
 
-  static void Destroy(Entry* entry) {
+  void Destroy(Entry* entry) {
+    const std::size_t bytes = sizeof(Entry) + entry->length_;
     entry->~Entry();
-    ::operator delete(entry);
+    arena_->Free(entry, bytes);
   }
 
-  std::vector<Entry*> buckets_;  // empty, or a power of two of them
+  BlockArena* arena_;
+  Entry** buckets_ = nullptr;  // none, or a power of two of them
+  std::size_t bucket_count_ = 0;
   unsigned shift_ = 64;
   std::size_t size_ = 0;
 };

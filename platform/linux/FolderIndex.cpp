@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace classement::platform_linux {
 namespace {
@@ -324,7 +325,7 @@ int FolderIndex::List(const std::string& folder, Folder*& result, const struct s
     return errno;
   }
   if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-  auto entry = std::make_unique<Folder>();
+  FolderPointer entry(new (arena_.Allocate(sizeof(Folder))) Folder(arena_), FolderDeleter{&arena_});
   // The watch goes on before the listing so that no change can fall between the two. (A folder
   // put in this one's place between its stat and the watch is the one watched and listed; its
   // identity then differs from the stat's, and the next use that compares them lists it again.)
@@ -357,7 +358,7 @@ int FolderIndex::List(const std::string& folder, Folder*& result, const struct s
   ++listings_;
   entry->unsettled = !entry->watched && ShouldConfirmAbsence(*entry);
   result = entry.get();
-  folders_[folder] = std::move(entry);
+  folders_.insert_or_assign(folder, std::move(entry));
   SetsChanged();
   return 0;
 }

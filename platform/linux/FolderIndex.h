@@ -48,6 +48,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/BlockArena.h"
 #include "platform/linux/CaseFold.h"
 #include "platform/linux/FoldedMultimap.h"
 
@@ -121,6 +122,7 @@ class FolderIndex {
  private:
   using Names = FoldedMultimap<Kind>;
   struct Folder {
+    explicit Folder(BlockArena& arena) : names(arena) {}
     dev_t dev = 0;
     ino_t ino = 0;
     timespec mtime{};
@@ -133,6 +135,15 @@ class FolderIndex {
     bool swept = false;
     Names names;
   };
+  // A folder's entry lives in the arena too, beside its set.
+  struct FolderDeleter {
+    BlockArena* arena = nullptr;
+    void operator()(Folder* folder) const {
+      folder->~Folder();
+      arena->Free(folder, sizeof(Folder));
+    }
+  };
+  using FolderPointer = std::unique_ptr<Folder, FolderDeleter>;
 
   // Lists a folder into a new set (dropping the old one), watched when it lies on a local file
   // system; `known` is a stat of it the caller has just made. 0 or the errno value.
@@ -191,8 +202,10 @@ class FolderIndex {
   // Sets added or removed: forgets the recent sets and the crossings.
   void SetsChanged();
 
-  std::unordered_map<std::string, std::unique_ptr<Folder>> folders_;
-  Subfolders subfolders_;
+  // The sets' memory: declared first, it goes last.
+  BlockArena arena_;
+  std::unordered_map<std::string, FolderPointer> folders_;
+  Subfolders subfolders_{arena_};
   std::unordered_map<int, std::string> watches_;
   std::unordered_map<dev_t, bool> local_devices_;
   // The notices our own changes to watched folders will bring, in the order of the changes: read,

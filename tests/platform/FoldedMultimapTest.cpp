@@ -72,7 +72,8 @@ TEST(FoldedMultimap, AgreesWithAPlainListThroughInsertionsReplacementsAndRemoval
   const std::vector<std::string> pool = NamePool();
   std::mt19937 random(20261215);
   for (int round = 0; round < 4; ++round) {
-    FoldedMultimap<int> map;
+    BlockArena arena;
+  FoldedMultimap<int> map(arena);
     std::vector<Pair> model;
     for (int step = 0; step < 6000; ++step) {
       const std::string& name = pool[random() % pool.size()];
@@ -108,7 +109,8 @@ TEST(FoldedMultimap, AgreesWithAPlainListThroughInsertionsReplacementsAndRemoval
 }
 
 TEST(FoldedMultimap, KeepsEveryNameOfALargeFolderFindable) {
-  FoldedMultimap<int> map;
+  BlockArena arena;
+  FoldedMultimap<int> map(arena);
   const int count = 100000;
   for (int i = 0; i < count; ++i) map.Insert("C" + std::to_string(100000 + i) + ".DOC", i);
   for (int i = 0; i < count; i += 2) ASSERT_TRUE(EraseExact(map, "C" + std::to_string(100000 + i) + ".DOC"));
@@ -126,7 +128,8 @@ TEST(FoldedMultimap, KeepsEveryNameOfALargeFolderFindable) {
 }
 
 TEST(FoldedMultimap, VisitsEveryEntryOnceAndKeepsEntriesInPlaceThroughGrowthAndShrinking) {
-  FoldedMultimap<int> map;
+  BlockArena arena;
+  FoldedMultimap<int> map(arena);
   map.Insert("first.doc", -1);
   FoldedMultimap<int>::Entry* first = FindExact(map, "first.doc");
   ASSERT_NE(first, nullptr);
@@ -143,7 +146,8 @@ TEST(FoldedMultimap, VisitsEveryEntryOnceAndKeepsEntriesInPlaceThroughGrowthAndS
 }
 
 TEST(FoldedMultimap, FindsAndErasesANameOnlyInItsOwnScope) {
-  FoldedMultimap<int> map;
+  BlockArena arena;
+  FoldedMultimap<int> map(arena);
   // Many owners with a subfolder of the same name, as when every patient folder holds "Archives".
   for (int owner = 1; owner <= 200; ++owner) map.Insert(owner % 2 == 0 ? "Archives" : "ARCHIVES", owner, owner);
   map.Insert("Archives", 0);  // the default scope is a scope like another
@@ -168,7 +172,8 @@ TEST(FoldedMultimap, FindsAndErasesANameOnlyInItsOwnScope) {
 }
 
 TEST(FoldedMultimap, StopsAtTheFirstMatchWhenAsked) {
-  FoldedMultimap<int> map;
+  BlockArena arena;
+  FoldedMultimap<int> map(arena);
   map.Insert("a.doc", 1);
   map.Insert("A.DOC", 2);
   map.Insert("A.doc", 3);
