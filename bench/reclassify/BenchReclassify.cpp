@@ -3,7 +3,7 @@
 // creation per patient, one rename per letter) over an identical copy.
 //
 //   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]
-//                    [--binary PROGRAM [--rounds R] | --in-process [--profile]]
+//                    [--binary PROGRAM [--rounds R] [--growth] | --in-process [--profile]]
 //
 // By default the utility itself runs: classement-courriers --headless over a sample practice (its
 // installation, its Paradox database and its letters), answering "click BtExecuter"; the figures
@@ -15,6 +15,9 @@
 // --profile then times each kind of file-system call (the timing adds its own cost).
 // --million: 1,000,000 letters of 2 KiB unless --bytes says otherwise (20 KiB letters would take
 // 20 GB, twice over for the in-process mode).
+// --growth: 100,000 and 1,000,000 letters of 2 KiB unless told (--bytes), their rounds taking turns,
+// and how much the median cost a letter grows from the one to the other, the program's (target:
+// at most 1.3 times) and the loop's. Runs made apart meet the machine at different speeds.
 //
 // Prints both times, their ratio (target: at most 1.5), the cost per letter, the peak resident
 // size, and whether both copies ended identical.
@@ -174,6 +177,7 @@ int Main(int argc, char** argv) {
   bool in_process = false;
   bool bytes_given = false;
   int rounds = 3;
+  bool growth = false;
 #ifdef CLASSEMENT_APP_BINARY
   std::string binary = CLASSEMENT_APP_BINARY;
 #else
@@ -190,14 +194,22 @@ int Main(int argc, char** argv) {
     else if (arg == "--rounds" && i + 1 < argc) rounds = std::stoi(argv[++i]);
     else if (arg == "--profile") profile = true;
     else if (arg == "--in-process") in_process = true;
+    else if (arg == "--growth") growth = true;
     else {
       std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] "
-                           "[--binary PROGRAM [--rounds R] | --in-process [--profile]]\n");
+                           "[--binary PROGRAM [--rounds R] [--growth] | --in-process [--profile]]\n");
       return 2;
     }
   }
+  if (growth) shape.letters = 1000000;
   if (!bytes_given && shape.letters >= 1000000) shape.letter_bytes = 2048;
-  if (in_process) return InProcess(shape, dir, keep, profile);
+  if (in_process) {
+    if (growth) {
+      std::fprintf(stderr, "bench-reclassify: --growth runs the program itself, not --in-process\n");
+      return 2;
+    }
+    return InProcess(shape, dir, keep, profile);
+  }
   if (binary.empty()) {
     std::fprintf(stderr, "bench-reclassify: no program to run (built without the windows): use --binary or --in-process\n");
     return 2;
@@ -209,6 +221,7 @@ int Main(int argc, char** argv) {
   options.dir = dir;
   options.keep = keep;
   options.rounds = rounds;
+  if (growth) options.growth_from = 100000;
   return RunBinaryBenchmark(options);
 }
 

@@ -181,8 +181,6 @@ Round RunRound(const BinaryRunOptions& options, const fs::path& practice_prefix,
   return round;
 }
 
-}  // namespace
-
 // Waits while an earlier run's practice is still being removed in `dir` (a million letters take
 // minutes): that removal competes for the disk and the processors, and would weigh on whichever of
 // the program and the loop it overlaps.
@@ -201,90 +199,161 @@ void WaitForEarlierRemovals(const fs::path& dir) {
   for (int seconds = 0; seconds < 1800 && removing(); ++seconds) sleep(1);
 }
 
-int RunBinaryBenchmark(const BinaryRunOptions& options) {
-  WaitForEarlierRemovals(options.dir);
+// A practice laid out once, copied afresh for every round.
+struct LaidOut {
+  fs::path root;
+  fs::path prefix;
+  fs::path database_folder;  // relative to the prefix
+  std::vector<LetterRow> rows;
+  fs::path answers;
+  int rounds_run = 0;
+};
+
+LaidOut LayOut(const BinaryRunOptions& options, std::size_t letter_count) {
+  LaidOut laid;
   std::string pattern = (options.dir / "bench-reclassify-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + options.dir.string());
-  const fs::path root = pattern;
-  const fs::path practice_prefix = root / "practice";
+  laid.root = pattern;
+  laid.prefix = laid.root / "practice";
 
   practice::PracticeOptions shape;
-  shape.letters = static_cast<int>(options.letters);
+  shape.letters = static_cast<int>(letter_count);
   shape.patients = std::max(1, shape.letters / 10);
   shape.letter_size = options.letter_bytes;
   shape.block_size_kib = 32;
 
   const Clock::time_point start = Clock::now();
-  fs::create_directories(practice_prefix / "drive_c");  // the file system never creates a drive
+  fs::create_directories(laid.prefix / "drive_c");  // the file system never creates a drive
   std::vector<practice::Letter> letters;
-  fs::path database_folder;  // relative to the prefix
   {
-    auto files = NewFileSystem(practice_prefix.string());
-    auto registry = NewRegistry(practice_prefix.string());
+    auto files = NewFileSystem(laid.prefix.string());
+    auto registry = NewRegistry(laid.prefix.string());
     letters = practice::BuildPractice(*files, *registry, shape);
     const auto native = files->NativePathOfFolder(shape.database_folder);
     if (!native) throw std::runtime_error("database folder not found after writing it");
-    database_folder = fs::relative(*native, practice_prefix);
+    laid.database_folder = fs::relative(*native, laid.prefix);
   }
   std::size_t in_letters = 0, in_patient = 0, missing = 0, derived = 0;
-  std::vector<LetterRow> rows;
-  rows.reserve(letters.size());
+  laid.rows.reserve(letters.size());
   for (const practice::Letter& letter : letters) {
-    rows.push_back({std::to_string(letter.letters_id), letter.patient_id, letter.file_name});
+    laid.rows.push_back({std::to_string(letter.letters_id), letter.patient_id, letter.file_name});
     if (letter.placement == practice::Placement::kLettersFolder) ++in_letters;
     if (letter.placement == practice::Placement::kPatientFolder) ++in_patient;
     if (letter.placement == practice::Placement::kMissing) ++missing;
     if (letter.placement != practice::Placement::kMissing && letter.name_on_disk != letter.file_name) ++derived;
   }
-  letters = {};
   std::printf("practice: %zu letters of %u bytes for %d patients: %zu in the letters folder, %zu in "
               "their patient folder, %zu missing; %zu under a derived name\n",
-              rows.size(), options.letter_bytes, shape.patients, in_letters, in_patient, missing, derived);
-  std::printf("laid out in %.1f s under %s\n", Seconds(Clock::now() - start), root.c_str());
+              laid.rows.size(), options.letter_bytes, shape.patients, in_letters, in_patient, missing, derived);
+  std::printf("laid out in %.1f s under %s\n", Seconds(Clock::now() - start), laid.root.c_str());
   std::fflush(stdout);
+  laid.answers = laid.root / "answers.txt";
+  std::ofstream(laid.answers) << "click BtExecuter\n";
+  return laid;
+}
 
-  const fs::path answers = root / "answers.txt";
-  std::ofstream(answers) << "click BtExecuter\n";
-  const double n = static_cast<double>(rows.size());
+struct RoundFigures {
+  double program_us = 0;  // a letter, from the click to the end message
+  double ideal_us = 0;
+  double ratio = 0;
+  long peak_rss_kib = 0;
+  bool good = false;
+};
+
+// The next round over the practice, printed; the program and the loop take turns to go first.
+RoundFigures RunNextRound(const BinaryRunOptions& options, LaidOut& laid) {
+  const int number = ++laid.rounds_run;
+  const bool ideal_first = number % 2 == 0;
+  const Round round = RunRound(options, laid.prefix, laid.database_folder, laid.rows, laid.answers,
+                               laid.root / ("round-" + std::to_string(number)), ideal_first);
+  const ProgramRun& run = round.run;
+  const double n = static_cast<double>(laid.rows.size());
+  RoundFigures figures;
+  figures.program_us = run.run_seconds * 1e6 / n;
+  figures.ideal_us = round.ideal_seconds * 1e6 / n;
+  figures.ratio = run.run_seconds / round.ideal_seconds;
+  figures.peak_rss_kib = run.peak_rss_kib;
+  std::printf("round %d of %zu letters (%s first)\n", number, laid.rows.size(),
+              ideal_first ? "ideal loop" : "program");
+  std::printf("  program: %8.3f s whole (start, database, run, exit), exit status %d, %d error messages\n",
+              run.whole_seconds, run.exit_status, run.error_messages);
+  std::printf("  run:     %8.3f s  %7.2f us/letter  (from the click on Exécuter to the end message)\n",
+              run.run_seconds, figures.program_us);
+  std::printf("  ideal:   %8.3f s  %7.2f us/letter\n", round.ideal_seconds, figures.ideal_us);
+  std::printf("  processor time, user + system: run %.2f + %.2f s, ideal %.2f + %.2f s\n",
+              run.run_cpu.user, run.run_cpu.system, round.ideal_cpu.user, round.ideal_cpu.system);
+  std::printf("  ratio run/ideal: %.2f, whole program/ideal: %.2f\n", figures.ratio,
+              run.whole_seconds / round.ideal_seconds);
+  std::printf("  peak RSS of the program: %ld KiB (%.1f MB)\n", run.peak_rss_kib,
+              static_cast<double>(run.peak_rss_kib) / 1024.0);
+  std::printf("  end states identical: %s\n", round.identical ? "yes" : "NO");
+  if (!run.ended_normally) std::printf("  the run did not reach its end message\n");
+  if (!run.first_error.empty()) std::printf("  first error: %s", run.first_error.c_str());
+  std::fflush(stdout);
+  figures.good = run.exit_status == 0 && run.ended_normally && run.error_messages == 0 && round.identical;
+  return figures;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void PrintSummary(const std::vector<RoundFigures>& rounds, std::size_t letters) {
   std::vector<double> ratios;
   long peak_rss_kib = 0;
+  for (const RoundFigures& round : rounds) {
+    ratios.push_back(round.ratio);
+    peak_rss_kib = std::max(peak_rss_kib, round.peak_rss_kib);
+  }
+  std::printf("%zu letters: median ratio run/ideal over %zu rounds: %.2f (target <= 1.5)\n", letters,
+              ratios.size(), Median(ratios));
+  std::printf("%zu letters: peak RSS of the program: %ld KiB (%.1f MB; target < 256 MB at 1,000,000 letters)\n",
+              letters, peak_rss_kib, static_cast<double>(peak_rss_kib) / 1024.0);
+}
+
+}  // namespace
+
+int RunBinaryBenchmark(const BinaryRunOptions& options) {
+  WaitForEarlierRemovals(options.dir);
+  std::vector<LaidOut> practices;
+  if (options.growth_from > 0) practices.push_back(LayOut(options, options.growth_from));
+  practices.push_back(LayOut(options, options.letters));
+
+  // With two sizes, their rounds alternate: a moment when the machine is slow weighs on both.
+  std::vector<std::vector<RoundFigures>> figures(practices.size());
   bool all_good = true;
   for (int number = 1; number <= std::max(1, options.rounds); ++number) {
-    const bool ideal_first = number % 2 == 0;
-    const Round round = RunRound(options, practice_prefix, database_folder, rows, answers,
-                                 root / ("round-" + std::to_string(number)), ideal_first);
-    const ProgramRun& run = round.run;
-    const double ratio = run.run_seconds / round.ideal_seconds;
-    ratios.push_back(ratio);
-    peak_rss_kib = std::max(peak_rss_kib, run.peak_rss_kib);
-    std::printf("round %d (%s first)\n", number, ideal_first ? "ideal loop" : "program");
-    std::printf("  program: %8.3f s whole (start, database, run, exit), exit status %d, %d error messages\n",
-                run.whole_seconds, run.exit_status, run.error_messages);
-    std::printf("  run:     %8.3f s  %7.2f us/letter  (from the click on Exécuter to the end message)\n",
-                run.run_seconds, run.run_seconds * 1e6 / n);
-    std::printf("  ideal:   %8.3f s  %7.2f us/letter\n", round.ideal_seconds, round.ideal_seconds * 1e6 / n);
-    std::printf("  processor time, user + system: run %.2f + %.2f s, ideal %.2f + %.2f s\n",
-                run.run_cpu.user, run.run_cpu.system, round.ideal_cpu.user, round.ideal_cpu.system);
-    std::printf("  ratio run/ideal: %.2f, whole program/ideal: %.2f\n", ratio,
-                run.whole_seconds / round.ideal_seconds);
-    std::printf("  peak RSS of the program: %ld KiB (%.1f MB)\n", run.peak_rss_kib,
-                static_cast<double>(run.peak_rss_kib) / 1024.0);
-    std::printf("  end states identical: %s\n", round.identical ? "yes" : "NO");
-    if (!run.ended_normally) std::printf("  the run did not reach its end message\n");
-    if (!run.first_error.empty()) std::printf("  first error: %s", run.first_error.c_str());
-    std::fflush(stdout);
-    all_good = all_good && run.exit_status == 0 && run.ended_normally && run.error_messages == 0 &&
-               round.identical;
+    for (std::size_t size = 0; size < practices.size(); ++size) {
+      figures[size].push_back(RunNextRound(options, practices[size]));
+      all_good = all_good && figures[size].back().good;
+    }
   }
-  std::sort(ratios.begin(), ratios.end());
-  const std::size_t middle = ratios.size() / 2;
-  const double median = ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
-  std::printf("median ratio run/ideal over %zu rounds: %.2f (target <= 1.5)\n", ratios.size(), median);
-  std::printf("peak RSS of the program: %ld KiB (%.1f MB; target < 256 MB at 1,000,000 letters)\n",
-              peak_rss_kib, static_cast<double>(peak_rss_kib) / 1024.0);
+  for (std::size_t size = 0; size < practices.size(); ++size) {
+    PrintSummary(figures[size], practices[size].rows.size());
+  }
+  if (practices.size() == 2) {
+    const auto median_of = [&](std::size_t size, double RoundFigures::*field) {
+      std::vector<double> values;
+      for (const RoundFigures& round : figures[size]) values.push_back(round.*field);
+      return Median(values);
+    };
+    const double program_small = median_of(0, &RoundFigures::program_us);
+    const double program_large = median_of(1, &RoundFigures::program_us);
+    const double ideal_small = median_of(0, &RoundFigures::ideal_us);
+    const double ideal_large = median_of(1, &RoundFigures::ideal_us);
+    std::printf("cost a letter from %zu to %zu letters (medians): program %.2f -> %.2f us, %.2fx "
+                "(target <= 1.3); ideal loop %.2f -> %.2f us, %.2fx\n",
+                practices[0].rows.size(), practices[1].rows.size(), program_small, program_large,
+                program_large / program_small, ideal_small, ideal_large, ideal_large / ideal_small);
+  }
   std::fflush(stdout);
 
-  if (!options.keep) RemoveInBackground(root);
+  if (!options.keep) {
+    for (const LaidOut& laid : practices) RemoveInBackground(laid.root);
+  }
   return all_good ? 0 : 1;
 }
 
