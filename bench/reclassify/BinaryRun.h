@@ -24,9 +24,10 @@ struct BinaryRunOptions {
 // fresh copy of it and the ideal loop over a fresh copy of its letters (the two in turn first, so
 // that neither always meets the disk as the other left it), and prints the figures of each round
 // and the median ratio. With `growth_from`, two practices are laid out and their rounds alternate,
-// and the growth of the median cost a letter from the smaller to the larger is printed too. Copies are hard links: the run and the loop rename letters, they never
-// write into them. Returns the process exit status: 0 when every run ended normally, showed no
-// error and left the letters exactly as the ideal loop did.
+// and the growth of the median cost a letter from the smaller to the larger is printed too. Copies
+// are hard links: the run and the loop rename letters, they never write into them. Returns the
+// process exit status: 0 when every run ended normally, showed no error and left the letters
+// exactly as the ideal loop did.
 int RunBinaryBenchmark(const BinaryRunOptions& options);
 
 }  // namespace classement::bench

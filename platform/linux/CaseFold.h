@@ -30,13 +30,4 @@ bool FoldEqual(std::string_view a, std::string_view b);
 // A hash of the folded name, consistent with FoldEqual; no allocation.
 std::size_t FoldHash(std::string_view name);
 
-struct FoldedHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return FoldHash(s); }
-};
-struct FoldedEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return FoldEqual(a, b); }
-};
-
 }  // namespace classement::platform_linux

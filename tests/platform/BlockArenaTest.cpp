@@ -5,7 +5,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/linux/BlockArena.h"
