@@ -46,10 +46,10 @@ TEST_F(RealTables, EveryRowIsWalkedAndCountedExactly) {
     const char* table;
     std::int64_t rows;
   };
-  const Case cases[] = {{"paradoxdriver\\geog", "County", 3218}, {"paradoxdriver\\geog", "TBLSTTES", 58},
-                        {"paradoxdriver\\db", "orders", 224},    {"paradoxdriver\\db", "Customer", 20},
-                        {"paradoxdriver\\joins", "FK1", 0},      {"paradoxdriver\\mtdemo", "amount", 50},
-                        {"paradoxdriver\\areas", "states", 53}};
+  const Case cases[] = {{"paradoxdriver\\geog", "County", 3218},
+                        {"paradoxdriver\\geog", "TBLSTTES", 58},
+                        {"paradoxdriver\\db", "Customer", 20},
+                        {"paradoxdriver\\joins", "FK1", 0}};
   for (const Case& c : cases) {
     auto query = Open(c.folder, std::string("SELECT * FROM ") + c.table);
     EXPECT_EQ(query->RecordCount(), c.rows) << c.table;

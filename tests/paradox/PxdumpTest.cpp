@@ -28,19 +28,20 @@ TEST(CsvCell, QuotesOnlyWhatNeedsIt) {
 TEST(DumpTable, RealTableHeaderAndRows) {
   SKIP_WITHOUT_REALDATA();
   std::ostringstream out;
-  DumpTable(testing::RealTable("paradoxdriver/mtdemo/FILMS.DB"), 1252, out);
+  DumpTable(testing::RealTable("paradoxreader/PCLDATA/PCL.DB"), 1252, out);
   const std::string text = out.str();
-  EXPECT_NE(text.find("# version: 3.0 (3)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("# version: 3.0 (3)\n"), std::string::npos) << text.substr(0, 800);
   EXPECT_NE(text.find("# block size: 1024\n"), std::string::npos);
-  EXPECT_NE(text.find("# records: 36 (header: 36)\n"), std::string::npos);
-  EXPECT_NE(text.find("# fields: Film # A5; Film Title A30; # in Stock S2;"), std::string::npos);
-  EXPECT_NE(text.find("\nFilm #,Film Title,# in Stock,Actors,Category,Year,Rating,Rental Fee,# of Copies\r\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("\r\nA1001,It Happened One Night,15,\"C.Gable,C.Colbert\",Classics,1934,G,2,20\r\n"),
-            std::string::npos) << text.substr(0, 800);
+  EXPECT_NE(text.find("# records: 161 (header: 161)\n"), std::string::npos);
+  EXPECT_NE(text.find("# fields: Command Type A30; Command Sub-type A30; Function A40;"), std::string::npos);
+  EXPECT_NE(text.find("\nCommand Type,Command Sub-type,Function,Parameter,Command,Notes,TJ,"), std::string::npos);
+  // A value holding commas is quoted; empty values stay empty.
+  EXPECT_NE(text.find("\r\nCursor Positioning,End-of-line Termination,Line Termination,"
+                      "\"CR=CR, LF=CRLF,FF=CRFF\",Ec&k2G,,X,X,,X,X,X,X,X,X,"),
+            std::string::npos) << text.substr(0, 1600);
   std::size_t rows = 0;
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++rows;
-  EXPECT_EQ(rows, 37u);  // the names, then 36 rows
+  EXPECT_EQ(rows, 162u);  // the names, then 161 rows
 }
 
 TEST(DumpTable, NullIsAnEmptyCell) {

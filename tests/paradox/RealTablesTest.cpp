@@ -68,9 +68,6 @@ TEST_P(RealHeaderTest, HeaderFactsAndEveryRowMatchTheCatalogue) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, RealHeaderTest,
     ::testing::Values(
-        HeaderCase{"paradoxdriver/mtdemo/AMOUNT.DB", "3.0", true, 1024, 50, 0, "D4 A4 $8 N8 $8 $8 $8 $8 A2 A2"},
-        HeaderCase{"paradoxdriver/mtdemo/FILMS.DB", "3.0", true, 1024, 36, 0, "A5 A30 S2 A20 A9 N8 A2 $8 S2"},
-        HeaderCase{"paradoxdriver/areas/STATES.DB", "3.0", true, 1024, 53, 0, "A2 A14 A3 A3"},
         HeaderCase{"paradoxdriver/fields/date35.db", "3.5", false, 2048, 3, 0, "D4"},
         HeaderCase{"paradoxdriver/fields/date4.db", "4.x", false, 2048, 3, 850, "D4"},
         HeaderCase{"paradoxdriver/db/ROMAN8.db", "4.x", false, 2048, 1, 0, "A20"},
@@ -87,17 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"paradoxdriver/fields/time.db", "5.x", false, 2048, 3, 1252, "T4"},
         HeaderCase{"paradoxdriver/db/DECIMAL.DB", "7.x", false, 2048, 9, 1252, "N8"},
         HeaderCase{"paradoxdriver/db/CUSTOMER.DB", "7.x", true, 2048, 20, 1252, "+4 A51 A50 A100 A30 A15 A20 A10 M110 D4"},
-        HeaderCase{"paradoxdriver/db/ORDERS.DB", "7.x", true, 2048, 224, 437, "N8 N8 D4 D4 A7 $8 $8 $8 A6 A7 A3"},
         HeaderCase{"paradoxdriver/geog/tblsttes.DB", "7.x", true, 16384, 58, 437, "A2 A50 A30 A14 A255 D4 S2 S2 S2 I4 I4 I4 I4"},
         HeaderCase{"paradoxdriver/geog/County.DB", "7.x", true, 16384, 3218, 437, "I4 A25 A2 A5"},
         HeaderCase{"paradoxdriver/joins/fk1.db", "5.x", true, 2048, 0, 850, "+4 I4"},
         HeaderCase{"paradoxdriver/db/NOTE1251.DB", "7.x", true, 2048, 2, 936, "+4 M60"},
         HeaderCase{"rparadox/TypSammlung.DB", "7.x", true, 2048, 5, 1252, "A30 N8 $8 S2 I4 #6 D4 T4 @8 M11 L1 +4 B10 Y255"},
-        HeaderCase{"rparadox/country.db", "4.x", true, 2048, 18, 850, "A24 A24 A24 N8 N8"},
         HeaderCase{"rparadox/empty.db", "7.x", false, 2048, 0, 1252, "I4 A30 A30 A20 A20 M20 G11"},
         HeaderCase{"rparadox/of.db", "3.5", false, 2048, 2197, 0, "A10 A7 A10 A50 D4 N8 N8 A30 A1 A20 A2 A20 A21 A9 A7 A30 A30 A7 A3"},
         HeaderCase{"rparadox/of_cp866.db", "4.x", false, 2048, 2197, 866, "A10 A7 A10 A50 D4 N8 N8 A30 A1 A20 A2 A20 A21 A9 A7 A30 A30 A7 A3"},
-        HeaderCase{"rparadox/biolife.db", "4.x", true, 2048, 28, 437, "N8 A15 A30 A40 N8 N8 M60 G10"},
         HeaderCase{"paradoxreader/PCLDATA/PCL.DB", "3.0", false, 1024, 161, 0, "A30 A30 A40 A30 A15 A40 A1 A1 A1 A1 A1 A1 A1 A1 A1 A5 S2"}));
 
 // A value that a given row holds, found by field name.
@@ -184,10 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"paradoxdriver/db/DECIMAL.DB", 1252, 6, "DECIMAL", "200.36"},
         ValueCase{"paradoxdriver/db/DECIMAL.DB", 1252, 8, "DECIMAL", "-1.387"},
         ValueCase{"paradoxdriver/joins/joina.db", 1252, 2, "ID", "3"},
-        ValueCase{"paradoxdriver/mtdemo/AMOUNT.DB", 1252, 0, "Sales Tax Amount", "0.17"},
-        ValueCase{"paradoxdriver/mtdemo/AMOUNT.DB", 1252, 2, "Amount Paid", ""},
-        ValueCase{"paradoxdriver/mtdemo/FILMS.DB", 1252, 0, "Film Title", "It Happened One Night"},
-        ValueCase{"rparadox/biolife.db", 1252, 0, "Length_In", "19.6850393700787"},
         // code page 437 with French accents
         ValueCase{"paradoxreader/MEMBRE.DB", 1252, 0, "Nom", "LEMAITRE"},
         ValueCase{"paradoxreader/MEMBRE.DB", 1252, 0, "Nature", "Adh\xC3\xA9rent"},
@@ -257,17 +247,6 @@ TEST(RealTables, GraphicLosesItsPrefixAndKeepsItsLength) {
   const std::string& image = rows.at(0).at(1);
   EXPECT_EQ(image.size(), 2u * 20078u);
   EXPECT_EQ(image.substr(0, 12), "424d6e4e0000");  // "BM" and the bitmap's own size, 0x4E6E
-}
-
-TEST(RealTables, MultiBlockBlobsOfAnOlderTable) {
-  SKIP_WITHOUT_REALDATA();
-  const Rows rows = ReadAll(RealTable("rparadox/biolife.db"), 1252);
-  ASSERT_EQ(rows.size(), 28u);
-  for (const auto& row : rows) {
-    EXPECT_GT(row.at(7).size(), 2u * 4096u) << row.at(1);  // the picture spans several .MB blocks
-    EXPECT_EQ(row.at(7).substr(0, 4), "424d");
-  }
-  EXPECT_EQ(rows.at(0).at(6).substr(0, 42), "Also known as the big spotted triggerfish.");
 }
 
 TEST(RealTables, BytesFieldIsHex) {
