@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/CaseFold.h"
+#include "platform/text/CaseFold.h"
 #include "platform/linux/LinuxFileSystem.h"
 
 namespace {

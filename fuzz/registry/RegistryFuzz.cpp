@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/RegText.h"
+#include "platform/text/RegText.h"
 
 using namespace classement::platform_linux;
 

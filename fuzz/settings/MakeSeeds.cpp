@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/Platform.h"
-#include "platform/linux/IniText.h"
-#include "platform/linux/RegText.h"
+#include "platform/text/IniText.h"
+#include "platform/text/RegText.h"
 #include "tools/sample-practice/Practice.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/linux/IniSettingsFile.h"
-#include "platform/linux/IniText.h"
+#include "platform/text/IniText.h"
 
 using namespace classement::platform_linux;
 

@@ -7,7 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/NativeErrors.h"
-#include "platform/linux/RegText.h"
+#include "platform/text/RegText.h"
 
 namespace classement::platform_linux {
 namespace {

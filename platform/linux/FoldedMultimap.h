@@ -24,7 +24,7 @@
 #include <utility>
 
 #include "platform/linux/BlockArena.h"
-#include "platform/linux/CaseFold.h"
+#include "platform/text/CaseFold.h"
 
 namespace classement::platform_linux {
 

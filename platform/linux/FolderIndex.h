@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "platform/linux/BlockArena.h"
-#include "platform/linux/CaseFold.h"
+#include "platform/text/CaseFold.h"
 #include "platform/linux/FoldedMultimap.h"
 
 namespace classement::platform_linux {

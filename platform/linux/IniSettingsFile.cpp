@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/linux/AtomicFile.h"
-#include "platform/linux/IniText.h"
+#include "platform/text/IniText.h"
 #include "platform/linux/NativeErrors.h"
 
 namespace classement::platform_linux {

@@ -29,7 +29,7 @@
 #include "platform/FileSystem.h"
 #include "platform/linux/DiskSteps.h"
 #include "platform/linux/FolderIndex.h"
-#include "platform/linux/PathParser.h"
+#include "platform/text/PathParser.h"
 
 namespace classement::platform_linux {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "platform/linux/CaseFold.h"
+#include "platform/text/CaseFold.h"
 
 namespace classement::platform_linux {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/CaseFold.h"
+#include "platform/text/CaseFold.h"
 #include "platform/linux/FoldedMultimap.h"
 
 namespace classement::platform_linux {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/linux/PathParser.h"
+#include "platform/text/PathParser.h"
 
 namespace classement {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Platform.h"
-#include "platform/linux/TextCodec.h"
+#include "platform/text/TextCodec.h"
 #include "tests/support/TempPrefix.h"
 
 namespace classement {

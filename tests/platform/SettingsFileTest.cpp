@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/linux/IniSettingsFile.h"
-#include "platform/linux/TextCodec.h"
+#include "platform/text/TextCodec.h"
 #include "tests/platform/FileSizeLimit.h"
 #include "tests/support/TempPrefix.h"
 

@@ -2,8 +2,8 @@
 // into them must read back, before and after the file is read again.
 #include <gtest/gtest.h>
 
-#include "platform/linux/IniText.h"
-#include "platform/linux/RegText.h"
+#include "platform/text/IniText.h"
+#include "platform/text/RegText.h"
 
 namespace classement::platform_linux {
 namespace {

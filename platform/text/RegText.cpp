@@ -1,9 +1,9 @@
-#include "platform/linux/RegText.h"
+#include "platform/text/RegText.h"
 
 #include <cstdint>
 
-#include "platform/linux/CaseFold.h"
-#include "platform/linux/TextCodec.h"
+#include "platform/text/CaseFold.h"
+#include "platform/text/TextCodec.h"
 
 namespace classement::platform_linux {
 namespace {

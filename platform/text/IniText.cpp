@@ -1,9 +1,9 @@
-#include "platform/linux/IniText.h"
+#include "platform/text/IniText.h"
 
 #include <vector>
 
-#include "platform/linux/CaseFold.h"
-#include "platform/linux/TextCodec.h"
+#include "platform/text/CaseFold.h"
+#include "platform/text/TextCodec.h"
 
 namespace classement::platform_linux {
 namespace {

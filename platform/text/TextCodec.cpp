@@ -1,4 +1,4 @@
-#include "platform/linux/TextCodec.h"
+#include "platform/text/TextCodec.h"
 #include "platform/Utf8.h"
 
 #include <array>

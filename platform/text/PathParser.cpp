@@ -1,4 +1,4 @@
-#include "platform/linux/PathParser.h"
+#include "platform/text/PathParser.h"
 
 #include <array>
 

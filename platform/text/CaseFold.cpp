@@ -1,4 +1,4 @@
-#include "platform/linux/CaseFold.h"
+#include "platform/text/CaseFold.h"
 
 #include <array>
 #include <bit>
