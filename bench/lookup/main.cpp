@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     DIR* dir = opendir(letters.c_str());
     if (dir == nullptr) break;
     while (const dirent* entry = readdir(dir)) {
-      if (classement::platform_linux::FoldEqual(entry->d_name, wanted)) {
+      if (classement::platform_text::FoldEqual(entry->d_name, wanted)) {
         ++scan_found;
         break;
       }

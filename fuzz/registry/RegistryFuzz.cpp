@@ -9,7 +9,7 @@
 
 #include "platform/text/RegText.h"
 
-using namespace classement::platform_linux;
+using namespace classement::platform_text;
 
 namespace {
 

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     const std::string ver = Read(drive / "Base" / "VANTROPE.VER");
     Write(out, "vantrope.ini", ini);
     Write(out, "vantrope.ver", ver);
-    Write(out, "edited.ini", platform_linux::SetIniValue(ver, "Troubles", "InitBDESettings", "0x1F"));
-    Write(out, "added.ini", platform_linux::SetIniValue(ini, "Nouvelle", "Cle", "'entre quotes'"));
+    Write(out, "edited.ini", platform_text::SetIniValue(ver, "Troubles", "InitBDESettings", "0x1F"));
+    Write(out, "added.ini", platform_text::SetIniValue(ini, "Nouvelle", "Cle", "'entre quotes'"));
     Write(out, "lf.ini", "; commentaire\n# autre\nhors=section\n[Database]\n  Server = \"D:\\Base\\\" \n[database]\nServer=x\n");
     Write(out, "utf16.ini", std::string("\xFF\xFE[\0D\0a\0t\0a\0b\0a\0s\0e\0]\0\r\0\n\0S\0=\0$\0F\0F\0", 36));
     Write(out, "utf8bom.ini", "\xEF\xBB\xBF[Troubles]\r\nInitBDESettings=-2147483648\r\n");

@@ -10,7 +10,7 @@
 #include "platform/linux/IniSettingsFile.h"
 #include "platform/text/IniText.h"
 
-using namespace classement::platform_linux;
+using namespace classement::platform_text;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -10,6 +10,9 @@
 #include "platform/text/RegText.h"
 
 namespace classement::platform_linux {
+
+using platform_text::RegDocument;
+using platform_text::RegFormatError;
 namespace {
 
 RegDocument Load(const std::string& file) {

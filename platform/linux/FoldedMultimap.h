@@ -28,6 +28,9 @@
 
 namespace classement::platform_linux {
 
+using platform_text::FoldEqual;
+using platform_text::FoldHash;
+
 template <typename Value>
 class FoldedMultimap {
  public:

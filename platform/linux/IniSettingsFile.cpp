@@ -13,6 +13,9 @@
 
 namespace classement::platform_linux {
 
+using platform_text::FindIniValue;
+using platform_text::SetIniValue;
+
 std::optional<int> ParseSettingsInteger(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {

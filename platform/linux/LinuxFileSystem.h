@@ -33,6 +33,13 @@
 
 namespace classement::platform_linux {
 
+// The path parser is shared with the Windows back end.
+using platform_text::IsValidWindowsName;
+using platform_text::ParsedPath;
+using platform_text::ParseWindowsPath;
+using platform_text::WithName;
+using platform_text::WithoutTrailingDot;
+
 // The Windows path of an existing native path inside the prefix's drives or UNC folder; nullopt
 // outside them. Symbolic links are resolved on both sides.
 std::optional<std::string> WindowsPathInPrefix(const std::string& prefix, const std::string& native);

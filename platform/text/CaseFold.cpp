@@ -7,7 +7,7 @@
 
 #include "platform/Utf8.h"
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 namespace {
 
 // How a block of code points folds.
@@ -274,4 +274,4 @@ std::size_t FoldHash(std::string_view name) {
   return static_cast<std::size_t>(hash.Result());
 }
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 
 // The simple case folding of one code point (itself when it has none).
 char32_t FoldCodePoint(char32_t c);
@@ -30,4 +30,4 @@ bool FoldEqual(std::string_view a, std::string_view b);
 // A hash of the folded name, consistent with FoldEqual; no allocation.
 std::size_t FoldHash(std::string_view name);
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

@@ -5,7 +5,7 @@
 #include "platform/text/CaseFold.h"
 #include "platform/text/TextCodec.h"
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 namespace {
 
 struct Line {
@@ -182,4 +182,4 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
   return result;
 }
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 
 // The value (UTF-8, blanks and quotes removed) of `key` in `section` of the whole file `bytes`;
 // nullopt when the section or the key is missing.
@@ -29,4 +29,4 @@ std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view
 std::string SetIniValue(std::string_view bytes, std::string_view section, std::string_view key,
                         std::string_view value);
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

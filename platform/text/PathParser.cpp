@@ -4,7 +4,7 @@
 
 #include "platform/WindowsPath.h"
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
@@ -143,4 +143,4 @@ void WithName(const ParsedPath& folder, std::string_view name, ParsedPath& parse
   parsed.valid = parsed.names.size() >= parsed.fixed;
 }
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 
 struct ParsedPath {
   bool valid = false;
@@ -52,4 +52,4 @@ bool IsValidWindowsName(std::string_view name);
 // The name as it designates an entry: a single trailing "." removed (a view into `name`).
 std::string_view WithoutTrailingDot(std::string_view name);
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

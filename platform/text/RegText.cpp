@@ -5,7 +5,7 @@
 #include "platform/text/CaseFold.h"
 #include "platform/text/TextCodec.h"
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 namespace {
 
 constexpr char kHeader5[] = "Windows Registry Editor Version 5.00";
@@ -372,4 +372,4 @@ std::string RegDocument::Serialize() const {
   return Signature(encoding) + EncodeText(text, encoding);
 }
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 
 // A store that cannot be understood; what() says where.
 class RegFormatError : public std::runtime_error {
@@ -73,4 +73,4 @@ class RegDocument {
   std::vector<Line> lines_;
 };
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

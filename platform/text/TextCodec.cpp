@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 namespace {
 
 // Windows-1252 bytes 0x80-0x9F; the unassigned ones keep their own number.
@@ -161,4 +161,4 @@ std::string EncodeText(std::string_view utf8, Encoding encoding) {
   return out;
 }
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

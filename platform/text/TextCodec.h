@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 
 enum class Encoding { kAnsi, kUtf8, kUtf8Signed, kUtf16Le };
 
@@ -28,4 +28,4 @@ std::string EncodeText(std::string_view utf8, Encoding encoding);
 
 bool IsValidUtf8(std::string_view bytes);
 
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

@@ -6,7 +6,7 @@
 
 #include "platform/text/CaseFold.h"
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 namespace {
 
 struct FoldCase {
@@ -77,4 +77,4 @@ TEST(CaseFold, HashSpreadsNamesThatDifferInOneDigit) {
 }
 
 }  // namespace
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text

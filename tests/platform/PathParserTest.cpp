@@ -8,9 +8,9 @@
 namespace classement {
 namespace {
 
-using platform_linux::ParsedPath;
-using platform_linux::ParseWindowsPath;
-using platform_linux::WithName;
+using platform_text::ParsedPath;
+using platform_text::ParseWindowsPath;
+using platform_text::WithName;
 
 const std::string kPrefix = "/prefix";
 

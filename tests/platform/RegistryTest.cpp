@@ -11,8 +11,8 @@
 namespace classement {
 namespace {
 
-using platform_linux::EncodeText;
-using platform_linux::Encoding;
+using platform_text::EncodeText;
+using platform_text::Encoding;
 
 std::string Utf16(const std::string& utf8) { return "\xFF\xFE" + EncodeText(utf8, Encoding::kUtf16Le); }
 

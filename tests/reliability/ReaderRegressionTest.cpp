@@ -5,7 +5,7 @@
 #include "platform/text/IniText.h"
 #include "platform/text/RegText.h"
 
-namespace classement::platform_linux {
+namespace classement::platform_text {
 namespace {
 
 // The bytes of a literal that holds zero bytes, without its final zero.
@@ -89,4 +89,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
-}  // namespace classement::platform_linux
+}  // namespace classement::platform_text
