@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ErrorTexts.h"
+
 namespace classement::platform_linux {
 namespace {
 
@@ -16,27 +18,27 @@ Mapping MapErrno(int error) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      return {ErrorCode::kNotFound, "Le fichier ou le dossier n'existe pas."};
+      return {ErrorCode::kNotFound, error_texts::kNotFound};
     case EACCES:
     case EPERM:
     case EBUSY:
     case ETXTBSY:
-      return {ErrorCode::kAccessDenied, "L'accès au fichier ou au dossier est refusé."};
+      return {ErrorCode::kAccessDenied, error_texts::kAccessDenied};
     case ENOSPC:
     case EDQUOT:
-      return {ErrorCode::kDiskFull, "Il n'y a plus assez de place sur le disque."};
+      return {ErrorCode::kDiskFull, error_texts::kDiskFull};
     case EFBIG:
-      return {ErrorCode::kDiskFull, "Le fichier est trop gros pour ce disque."};
+      return {ErrorCode::kDiskFull, error_texts::kFileTooBig};
     case EEXIST:
     case ENOTEMPTY:
-      return {ErrorCode::kAlreadyExists, "Un fichier ou un dossier porte déjà ce nom."};
+      return {ErrorCode::kAlreadyExists, error_texts::kAlreadyExists};
     case ENAMETOOLONG:
     case EILSEQ:
-      return {ErrorCode::kInvalidName, "Ce nom de fichier ou de dossier n'est pas valable."};
+      return {ErrorCode::kInvalidName, error_texts::kInvalidName};
     case EROFS:
-      return {ErrorCode::kReadOnly, "Le disque est en lecture seule."};
+      return {ErrorCode::kReadOnly, error_texts::kReadOnlyDisk};
     case EIO:
-      return {ErrorCode::kIoError, "Le disque a signalé une erreur de lecture ou d'écriture."};
+      return {ErrorCode::kIoError, error_texts::kIoError};
     default:
       return {ErrorCode::kOther, nullptr};
   }
