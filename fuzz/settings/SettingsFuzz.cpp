@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/IniSettingsFile.h"
+#include "platform/IniSettingsFile.h"
 #include "platform/text/IniText.h"
 
 using namespace classement::platform_text;

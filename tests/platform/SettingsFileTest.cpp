@@ -7,7 +7,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Platform.h"
-#include "platform/linux/IniSettingsFile.h"
+#include "platform/IniSettingsFile.h"
 #include "platform/text/TextCodec.h"
 #include "tests/platform/FileSizeLimit.h"
 #include "tests/support/TempPrefix.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/IniSettingsFile.h"
+#include "platform/IniSettingsFile.h"
 
 #include <cerrno>
 #include <cstdint>
