@@ -1,17 +1,14 @@
 #include "platform/IniSettingsFile.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
 #include "platform/Errors.h"
 #include "platform/Platform.h"
-#include "platform/linux/AtomicFile.h"
 #include "platform/text/IniText.h"
-#include "platform/linux/NativeErrors.h"
 
-namespace classement::platform_linux {
+namespace classement {
 
 using platform_text::FindIniValue;
 using platform_text::SetIniValue;
@@ -59,7 +56,7 @@ std::optional<std::string> IniSettingsFile::Read(const std::string& section, con
   const Location location = locate_();
   if (!location.failure.empty()) return std::nullopt;
   int error = 0;
-  const auto bytes = ReadWholeFile(location.native, error);
+  const auto bytes = ReadFileAt(location.native, error);
   if (!bytes) return std::nullopt;
   return FindIniValue(*bytes, section, key);
 }
@@ -81,48 +78,21 @@ void IniSettingsFile::WriteInteger(const std::string& section, const std::string
   const Location location = locate_();
   if (!location.failure.empty()) throw EStoreError(failure + location.failure);
   int error = 0;
-  auto bytes = ReadWholeFile(location.native, error);
+  auto bytes = ReadFileAt(location.native, error);
   if (!bytes) {
-    if (error != ENOENT) throw EStoreError(failure + DescribeErrno(error));
+    if (!IsMissingFileError(error)) throw EStoreError(failure + DescribeSystemError(error));
     bytes.emplace();
   }
   const std::string updated = SetIniValue(*bytes, section, key, std::to_string(value));
   if (const int write_error = ReplaceFileAtomically(location.native, updated); write_error != 0) {
-    throw EStoreError(failure + DescribeErrno(write_error));
+    throw EStoreError(failure + DescribeSystemError(write_error));
   }
   if (written_) written_(location.native);
 }
 
-IniSettingsFiles::IniSettingsFiles(std::string prefix)
-    : fs_(std::make_shared<LinuxFileSystem>(std::move(prefix))) {}
-
-std::unique_ptr<SettingsFile> IniSettingsFiles::Open(const std::string& path) {
-  std::shared_ptr<LinuxFileSystem> fs = fs_;
-  auto locate = [fs, path]() -> IniSettingsFile::Location {
-    const LinuxFileSystem::Place place = fs->Locate(path);
-    if (!place.status.ok()) return {"", place.status.description()};
-    if (place.folder.empty()) return {"", "Ce nom de fichier ou de dossier n'est pas valable."};
-    if (place.exists && !S_ISREG(place.info.st_mode)) return {"", "Un dossier porte ce nom."};
-    return {place.native, ""};
-  };
-  auto written = [fs](const std::string& native) {
-    const auto cut = native.find_last_of('/');
-    fs->NoteAdded(native.substr(0, cut), native.substr(cut + 1));
-  };
-  return std::make_unique<IniSettingsFile>(std::move(locate), path, std::move(written));
-}
-
-}  // namespace classement::platform_linux
-
-namespace classement {
-
-std::unique_ptr<SettingsFiles> NewSettingsFiles(const std::string& prefix) {
-  return std::make_unique<platform_linux::IniSettingsFiles>(prefix);
-}
-
 std::unique_ptr<SettingsFile> OpenSettingsFileAt(const std::string& native_path) {
-  auto locate = [native_path]() { return platform_linux::IniSettingsFile::Location{native_path, ""}; };
-  return std::make_unique<platform_linux::IniSettingsFile>(std::move(locate), native_path);
+  auto locate = [native_path]() { return IniSettingsFile::Location{native_path, ""}; };
+  return std::make_unique<IniSettingsFile>(std::move(locate), native_path);
 }
 
 }  // namespace classement

@@ -1,4 +1,5 @@
-// The SettingsFile of SettingsFile.h over a file on this machine.
+// The SettingsFile of SettingsFile.h over a file on this machine, on either system: each back end
+// says where the file lies (its native path), this reads and writes it.
 //
 // The file is read afresh for every call. A file that cannot be read (missing, or no right to read
 // it) reads as empty; a write never replaces a file it could not read first, so nothing in it is
@@ -11,9 +12,8 @@
 #include <string>
 
 #include "platform/SettingsFile.h"
-#include "platform/linux/LinuxFileSystem.h"
 
-namespace classement::platform_linux {
+namespace classement {
 
 // Reads a whole number as the settings files write them: decimal or, after "0x", "0X" or "$",
 // hexadecimal, with an optional sign before it; nullopt for anything else, for nothing at all, and
@@ -45,14 +45,4 @@ class IniSettingsFile : public SettingsFile {
   std::function<void(const std::string&)> written_;
 };
 
-// The settings files of the prefix, bound by Windows path.
-class IniSettingsFiles : public SettingsFiles {
- public:
-  explicit IniSettingsFiles(std::string prefix);
-  std::unique_ptr<SettingsFile> Open(const std::string& path) override;
-
- private:
-  std::shared_ptr<LinuxFileSystem> fs_;
-};
-
-}  // namespace classement::platform_linux
+}  // namespace classement

@@ -11,6 +11,7 @@
 #include "platform/text/IniText.h"
 
 using namespace classement::platform_text;
+using classement::ParseSettingsInteger;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -1,4 +1,5 @@
 #include "platform/linux/AtomicFile.h"
+
 #include "platform/Platform.h"
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 
 #include "platform/linux/LinuxFileSystem.h"
+#include "platform/linux/NativeErrors.h"
 
 namespace classement::platform_linux {
 
@@ -126,5 +128,13 @@ namespace classement {
 int ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
   return platform_linux::ReplaceFileAtomically(native_path, bytes);
 }
+
+std::optional<std::string> ReadFileAt(const std::string& native_path, int& error) {
+  return platform_linux::ReadWholeFile(native_path, error);
+}
+
+bool IsMissingFileError(int error) { return error == ENOENT || error == ENOTDIR; }
+
+std::string DescribeSystemError(int error) { return platform_linux::DescribeErrno(error); }
 
 }  // namespace classement

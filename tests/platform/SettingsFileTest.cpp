@@ -38,7 +38,7 @@ TEST(SettingsInteger, AcceptsDecimalAndTheThreeHexFormsOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(platform_linux::ParseSettingsInteger(c.text), c.value);
+    EXPECT_EQ(ParseSettingsInteger(c.text), c.value);
   }
 }
 
