@@ -1,0 +1,539 @@
+#include "platform/windows/WindowsFileSystem.h"
+
+#include "platform/windows/Win32.h"
+
+#include <array>
+#include <utility>
+
+#include "platform/ErrorTexts.h"
+#include "platform/text/CaseFold.h"
+#include "platform/windows/SystemErrors.h"
+#include "platform/windows/WideText.h"
+
+namespace classement::platform_windows {
+namespace {
+
+using platform_text::FoldEqual;
+using platform_text::IsValidWindowsName;
+using platform_text::ParseWindowsPath;
+using platform_text::ParsedPath;
+using platform_text::WithoutTrailingDot;
+
+Status Fail(ErrorCode code, const std::string& context, const char* description) {
+  return Status::Failure(code, context, description);
+}
+
+// Runs `call` until it succeeds or fails otherwise than by a passing sharing violation: virus
+// scanners and indexers open a fresh file for a moment. About half a second in all.
+template <typename Call>
+bool WithRetries(Call call, DWORD& error) {
+  static constexpr std::array<DWORD, 5> kWaitsMs{20, 40, 80, 160, 200};
+  for (std::size_t attempt = 0;; ++attempt) {
+    if (call()) return true;
+    error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || attempt == kWaitsMs.size()) {
+      return false;
+    }
+    Sleep(kWaitsMs[attempt]);
+  }
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(LongPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The failure of a change to `path`: a read-only file says so rather than "access denied".
+Status ChangeFailed(DWORD error, const std::string& path, const std::string& context) {
+  if (error == ERROR_ACCESS_DENIED && IsReadOnlyFile(path)) {
+    return Fail(ErrorCode::kReadOnly, context, error_texts::kReadOnlyFile);
+  }
+  return StatusFromWin32(error, context);
+}
+
+// The working folder in the parser's form: "C:\a\b" -> "/drive_c/a/b", "\\srv\share\x" ->
+// "/unc/srv/share/x".
+std::string WorkingBase() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return "/drive_c";
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(length + 1);
+  }
+  std::string folder = Narrow(buffer);
+  if (folder.starts_with("\\\\?\\UNC\\")) folder = "\\\\" + folder.substr(8);
+  if (folder.starts_with("\\\\?\\")) folder = folder.substr(4);
+  std::string base;
+  if (folder.size() >= 2 && folder[1] == ':') {
+    base = std::string("/drive_") + static_cast<char>(folder[0] | 0x20);
+    folder = folder.substr(2);
+  } else if (folder.starts_with("\\\\")) {
+    base = "/unc";
+    folder = folder.substr(1);
+  } else {
+    return "/drive_c";
+  }
+  for (const char c : folder) base.push_back(c == '\\' ? '/' : c);
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+bool NeedsWorkingFolder(std::string_view path) {
+  const bool drive = path.size() >= 2 && path[1] == ':';
+  const bool unc = path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+  return !drive && !unc;
+}
+
+// The same file: one volume, one file index.
+bool IdentifyFile(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE handle = CreateFileW(LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  return known;
+}
+
+bool SameFileByPath(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return IdentifyFile(a, first) && IdentifyFile(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+std::string TemporaryName() {
+  static unsigned counter = 0;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  unsigned long long seed = GetTickCount64() * 0x9E3779B97F4A7C15ULL ^ (GetCurrentProcessId() * 0xC2B2AE3DULL) ^
+                            (++counter * 0x165667B1ULL);
+  std::string name = kTemporaryPrefix;
+  for (int i = 0; i < 6; ++i) {
+    name.push_back(kDigits[seed % 36]);
+    seed /= 36;
+  }
+  return name + kTemporarySuffix;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  void Close() {
+    if (valid()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+bool WindowsFileSystem::Split(const std::string& path, std::string& root, std::vector<std::string>& names,
+                              bool& trailing) {
+  const ParsedPath parsed = ParseWindowsPath(path, "", NeedsWorkingFolder(path) ? WorkingBase() : "");
+  if (!parsed.valid) return false;
+  trailing = parsed.trailing_separator;
+  names.clear();
+  std::vector<std::string> base_names;
+  std::string_view base = parsed.base;
+  std::size_t start = 0;
+  if (base.starts_with("/drive_") && base.size() >= 8 && (base.size() == 8 || base[8] == '/')) {
+    root = std::string(1, static_cast<char>(base[7] - 'a' + 'A')) + ":";
+    start = 8;
+  } else if (base.starts_with("/unc") && (base.size() == 4 || base[4] == '/')) {
+    start = 4;
+  } else {
+    return false;
+  }
+  for (std::size_t at = start; at < base.size();) {
+    const std::size_t end = std::min(base.find('/', at + 1), base.size());
+    if (end > at + 1) base_names.emplace_back(base.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  base_names.insert(base_names.end(), parsed.names.begin(), parsed.names.end());
+  if (root.empty() || base.starts_with("/unc")) {
+    if (base_names.size() < 2) return false;
+    root = "\\\\" + base_names[0] + "\\" + base_names[1];
+    base_names.erase(base_names.begin(), base_names.begin() + 2);
+  }
+  names = std::move(base_names);
+  return true;
+}
+
+bool WindowsFileSystem::RootExists(const std::string& root) {
+  const DWORD attributes = GetFileAttributesW(LongPath(root + "\\").c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool WindowsFileSystem::MayHoldTwins(const std::string& folder) {
+  if (const auto known = twins_.find(folder); known != twins_.end()) return known->second;
+  bool twins = false;
+  HANDLE handle = CreateFileW(LongPath(folder + "\\").c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    FILE_CASE_SENSITIVE_INFO info{};
+    if (GetFileInformationByHandleEx(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(23), &info, sizeof info)) {
+      twins = (info.Flags & 1) != 0;  // FILE_CS_FLAG_CASE_SENSITIVE_DIR
+    } else {
+      // Wine does not know the question: its folders are a Linux file system's, where twins exist.
+      twins = GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
+    }
+    CloseHandle(handle);
+    twins_.emplace(folder, twins);
+  }
+  return twins;
+}
+
+std::vector<WindowsFileSystem::Entry> WindowsFileSystem::Lookup(const std::string& folder, const std::string& name) {
+  std::vector<Entry> entries;
+  const bool twins = MayHoldTwins(folder);
+  // In a case-sensitive folder the system matches the exact name only; a pattern with a wild last
+  // character makes it list every name that matches without regard to case, which we then check.
+  std::string pattern = name;
+  if (twins) pattern.back() = '?';
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW(LongPath(folder + "\\" + pattern).c_str(), FindExInfoBasic, &data,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    std::string found = Narrow(data.cFileName);
+    if (found == "." || found == "..") continue;
+    if (twins && !FoldEqual(found, name)) continue;
+    entries.push_back(Entry{std::move(found), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (twins && FindNextFileW(find, &data));
+  FindClose(find);
+  return entries;
+}
+
+bool WindowsFileSystem::AnyMatch(const std::string& folder, const std::vector<std::string>& names,
+                                 std::size_t level, bool want_folder) {
+  for (const Entry& entry : Lookup(folder, names[level])) {
+    if (level + 1 == names.size()) {
+      if (entry.is_folder == want_folder) return true;
+    } else if (entry.is_folder && AnyMatch(folder + "\\" + entry.name, names, level + 1, want_folder)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WindowsFileSystem::Exists(const std::string& path, bool want_folder) {
+  std::string root;
+  std::vector<std::string> names;
+  bool trailing = false;
+  if (!Split(path, root, names, trailing)) return false;
+  if (trailing && !want_folder) return false;
+  if (names.empty()) return want_folder && RootExists(root);
+  return AnyMatch(root, names, 0, want_folder);
+}
+
+bool WindowsFileSystem::FileExists(const std::string& path) { return Exists(path, false); }
+bool WindowsFileSystem::FolderExists(const std::string& path) { return Exists(path, true); }
+
+Status WindowsFileSystem::WalkFolders(const std::string& root, const std::vector<std::string>& names,
+                                      std::size_t count, bool create, const std::string& context,
+                                      std::string& folder) {
+  if (!RootExists(root)) return Fail(ErrorCode::kNotFound, context, error_texts::kNotFound);
+  folder = root;
+  for (std::size_t level = 0; level < count; ++level) {
+    const std::vector<Entry> entries = Lookup(folder, names[level]);
+    if (entries.size() > 1) return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
+    if (entries.size() == 1) {
+      if (!entries[0].is_folder) {
+        return Fail(create ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound, context,
+                    error_texts::kFileWhereFolder);
+      }
+      folder += "\\" + entries[0].name;
+      continue;
+    }
+    if (!create) return Fail(ErrorCode::kNotFound, context, error_texts::kNotFound);
+    const std::string made = folder + "\\" + names[level];
+    if (!CreateDirectoryW(LongPath(made).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return StatusFromWin32(GetLastError(), context);
+    }
+    folder = made;
+  }
+  return Status::Ok();
+}
+
+WindowsFileSystem::Place WindowsFileSystem::Locate(const std::string& path, const std::string& context) {
+  Place place;
+  std::string root;
+  std::vector<std::string> names;
+  if (!Split(path, root, names, place.trailing_separator)) {
+    place.status = Fail(ErrorCode::kInvalidName, context, error_texts::kInvalidName);
+    return place;
+  }
+  if (names.empty()) {
+    const bool exists = RootExists(root);
+    place.status = Fail(exists ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound, context,
+                        exists ? error_texts::kAlreadyExists : error_texts::kNotFound);
+    return place;
+  }
+  place.status = WalkFolders(root, names, names.size() - 1, false, context, place.folder);
+  if (!place.status.ok()) return place;
+  place.written = names.back();
+  const std::vector<Entry> entries = Lookup(place.folder, place.written);
+  if (entries.size() > 1) {
+    place.status = Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
+    return place;
+  }
+  place.exists = entries.size() == 1;
+  place.name = place.exists ? entries[0].name : place.written;
+  place.is_folder = place.exists && entries[0].is_folder;
+  return place;
+}
+
+Status WindowsFileSystem::CreateFolder(const std::string& path) {
+  const std::string context = "création du dossier " + path;
+  const Place place = Locate(path, context);
+  if (!place.status.ok()) return place.status;
+  if (place.exists) return Fail(ErrorCode::kAlreadyExists, context, error_texts::kAlreadyExists);
+  if (!CreateDirectoryW(LongPath(place.WrittenPath()).c_str(), nullptr)) {
+    return StatusFromWin32(GetLastError(), context);
+  }
+  return Status::Ok();
+}
+
+Status WindowsFileSystem::ForceFolders(const std::string& path) {
+  const std::string context = "création du dossier " + path;
+  std::string root;
+  std::vector<std::string> names;
+  bool trailing = false;
+  if (!Split(path, root, names, trailing)) return Fail(ErrorCode::kInvalidName, context, error_texts::kInvalidName);
+  std::string folder;
+  return WalkFolders(root, names, names.size(), true, context, folder);
+}
+
+void WindowsFileSystem::SweepLeftovers(const std::string& folder) {
+  if (!swept_.insert(folder).second) return;
+  WIN32_FIND_DATAW data{};
+  const std::string pattern = folder + "\\" + kTemporaryPrefix + "*" + kTemporarySuffix;
+  HANDLE find = FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    // A writer holds its temporary file open without sharing: only a dead writer's file goes.
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileW(LongPath(folder + "\\" + Narrow(data.cFileName)).c_str());
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+}
+
+Status WindowsFileSystem::PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
+                                          Place& source, Place& target) {
+  source = Locate(from, context);
+  if (!source.status.ok()) return source.status;
+  if (!source.exists || source.is_folder || source.trailing_separator) {
+    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile);
+  }
+  target = Locate(to, context);
+  if (!target.status.ok()) return target.status;
+  if (target.trailing_separator) return Fail(ErrorCode::kInvalidName, context, error_texts::kInvalidName);
+  if (target.exists && target.is_folder) return Fail(ErrorCode::kAlreadyExists, context, error_texts::kFolderTaken);
+  if (target.exists && SameFileByPath(source.Path(), target.Path())) {
+    return Fail(ErrorCode::kAlreadyExists, context, error_texts::kSameFile);
+  }
+  return Status::Ok();
+}
+
+Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& target, const std::string& context) {
+  SweepLeftovers(target.folder);
+  DWORD error = 0;
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  if (!WithRetries(
+          [&] {
+            opened = CreateFileW(LongPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            return opened != INVALID_HANDLE_VALUE;
+          },
+          error)) {
+    return StatusFromWin32(error, context);
+  }
+  Handle in(opened);
+  std::string temporary;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = target.folder + "\\" + TemporaryName();
+    created = CreateFileW(LongPath(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      return StatusFromWin32(GetLastError(), context);
+    }
+  }
+  if (created == INVALID_HANDLE_VALUE) return StatusFromWin32(ERROR_FILE_EXISTS, context);
+  Handle out(created);
+  const auto abandon = [&](DWORD failure) {
+    out.Close();
+    DeleteFileW(LongPath(temporary).c_str());
+    return StatusFromWin32(failure, context);
+  };
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+      return abandon(GetLastError());
+    }
+    if (got == 0) break;
+    for (DWORD done = 0; done < got;) {
+      DWORD put = 0;
+      if (!WriteFile(out.get(), buffer.data() + done, got - done, &put, nullptr)) return abandon(GetLastError());
+      done += put;
+    }
+  }
+  // The copy keeps the letter's date, as the system's own copy does.
+  FILETIME created_at{}, accessed_at{}, written_at{};
+  if (GetFileTime(in.get(), &created_at, &accessed_at, &written_at)) {
+    SetFileTime(out.get(), nullptr, nullptr, &written_at);
+  }
+  if (!FlushFileBuffers(out.get())) return abandon(GetLastError());
+  out.Close();
+  in.Close();
+  const std::string destination = target.exists ? target.Path() : target.WrittenPath();
+  if (!WithRetries(
+          [&] {
+            return MoveFileExW(LongPath(temporary).c_str(), LongPath(destination).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+          },
+          error)) {
+    DeleteFileW(LongPath(temporary).c_str());
+    return ChangeFailed(error, destination, context);
+  }
+  return Status::Ok();
+}
+
+Status WindowsFileSystem::FixCase(const Place& target, const std::string& context) {
+  const std::vector<Entry> entries = Lookup(target.folder, target.written);
+  if (entries.size() != 1 || entries[0].name == target.written) return Status::Ok();
+  DWORD error = 0;
+  const std::string from = target.folder + "\\" + entries[0].name;
+  if (!WithRetries(
+          [&] { return MoveFileExW(LongPath(from).c_str(), LongPath(target.WrittenPath()).c_str(), 0) != 0; },
+          error)) {
+    return StatusFromWin32(error, context);
+  }
+  return Status::Ok();
+}
+
+Status WindowsFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  const std::string context = "copie de " + from + " vers " + to;
+  Place source, target;
+  if (Status prepared = PrepareTransfer(from, to, context, source, target); !prepared.ok()) return prepared;
+  if (Status copied = PlaceCopy(source.Path(), target, context); !copied.ok()) return copied;
+  return FixCase(target, context);
+}
+
+Status WindowsFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  const std::string context = "déplacement de " + from + " vers " + to;
+  Place source, target;
+  if (Status prepared = PrepareTransfer(from, to, context, source, target); !prepared.ok()) return prepared;
+  SweepLeftovers(target.folder);
+  const std::string destination = target.exists ? target.Path() : target.WrittenPath();
+  DWORD error = 0;
+  const bool moved = WithRetries(
+      [&] {
+        return MoveFileExW(LongPath(source.Path()).c_str(), LongPath(destination).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      },
+      error);
+  if (!moved) {
+    if (error != ERROR_NOT_SAME_DEVICE) return ChangeFailed(error, destination, context);
+    // Another volume: a copy that reaches the disk first, then the source goes.
+    if (Status copied = PlaceCopy(source.Path(), target, context); !copied.ok()) return copied;
+    if (!WithRetries([&] { return DeleteFileW(LongPath(source.Path()).c_str()) != 0; }, error)) {
+      return ChangeFailed(error, source.Path(), context);
+    }
+  }
+  return FixCase(target, context);
+}
+
+Status WindowsFileSystem::DeleteFile(const std::string& path) {
+  const std::string context = "suppression de " + path;
+  const Place place = Locate(path, context);
+  if (!place.status.ok()) return place.status;
+  if (!place.exists || place.is_folder || place.trailing_separator) {
+    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile);
+  }
+  DWORD error = 0;
+  if (!WithRetries([&] { return DeleteFileW(LongPath(place.Path()).c_str()) != 0; }, error)) {
+    return ChangeFailed(error, place.Path(), context);
+  }
+  return Status::Ok();
+}
+
+Status WindowsFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
+  const std::string context = "renommage de " + path + " en " + new_name;
+  const std::string written(WithoutTrailingDot(new_name));
+  if (new_name.find_first_of("\\/") != std::string::npos || !IsValidWindowsName(written)) {
+    return Fail(ErrorCode::kInvalidName, context, error_texts::kInvalidName);
+  }
+  const Place place = Locate(path, context);
+  if (!place.status.ok()) return place.status;
+  if (!place.exists || place.is_folder || place.trailing_separator) {
+    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile);
+  }
+  for (const Entry& entry : Lookup(place.folder, written)) {
+    if (entry.name != place.name) return Fail(ErrorCode::kAlreadyExists, context, error_texts::kAlreadyExists);
+  }
+  DWORD error = 0;
+  const std::string destination = place.folder + "\\" + written;
+  if (!WithRetries(
+          [&] { return MoveFileExW(LongPath(place.Path()).c_str(), LongPath(destination).c_str(), 0) != 0; },
+          error)) {
+    return ChangeFailed(error, place.Path(), context);
+  }
+  return Status::Ok();
+}
+
+bool WindowsFileSystem::SameFile(const std::string& a, const std::string& b) {
+  const Place first = Locate(a, "");
+  const Place second = Locate(b, "");
+  return first.status.ok() && second.status.ok() && first.exists && second.exists && !first.is_folder &&
+         !second.is_folder && SameFileByPath(first.Path(), second.Path());
+}
+
+std::optional<std::string> WindowsFileSystem::NativePathOfFile(const std::string& path) {
+  const Place place = Locate(path, "");
+  if (!place.status.ok() || !place.exists || place.is_folder || place.trailing_separator) return std::nullopt;
+  return place.Path();
+}
+
+std::optional<std::string> WindowsFileSystem::NativePathOfFolder(const std::string& path) {
+  std::string root;
+  std::vector<std::string> names;
+  bool trailing = false;
+  if (!Split(path, root, names, trailing)) return std::nullopt;
+  if (names.empty()) return RootExists(root) ? std::optional<std::string>(root + "\\") : std::nullopt;
+  const Place place = Locate(path, "");
+  if (!place.status.ok() || !place.exists || !place.is_folder) return std::nullopt;
+  return place.Path();
+}
+
+std::optional<std::string> WindowsFileSystem::WindowsPathOfNative(const std::string& native_path) {
+  std::string path = native_path;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.starts_with("\\\\?\\UNC\\")) {
+    path = "\\\\" + path.substr(8);
+  } else if (path.starts_with("\\\\?\\")) {
+    path = path.substr(4);
+  }
+  const bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') || path.starts_with("\\\\");
+  if (!absolute || GetFileAttributesW(LongPath(path).c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return path;
+}
+
+}  // namespace classement::platform_windows
