@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/paradox/NativePath.h"
 #include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
@@ -20,14 +21,14 @@ namespace {
 
 void WriteFileAtomically(const std::string& native_path, const std::string& text, const std::string& shown_path) {
   if (const int error = ReplaceFileAtomically(native_path, text); error != 0) {
-    SaveFailed(shown_path, std::strerror(error));
+    SaveFailed(shown_path, DescribeSystemError(error));
   }
 }
 
 ConfigDocument ConfigFile::Load() {
   const std::optional<std::string> native = files_.NativePathOfFile(path_);
   if (!native) throw EDatabaseError("Fichier de configuration du moteur introuvable : " + path_);
-  std::ifstream in(*native, std::ios::binary);
+  std::ifstream in(paradox::PathFromUtf8(*native), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   if (!in && !in.eof()) throw EDatabaseError("Fichier de configuration du moteur illisible : " + path_);
@@ -46,7 +47,8 @@ void ConfigFile::Save(const ConfigDocument& document) {
     }
     const std::optional<std::string> native_folder = files_.NativePathOfFolder(folder.empty() ? "." : folder);
     if (!native_folder) SaveFailed(path_, "dossier introuvable");
-    native = *native_folder + (native_folder->ends_with('/') ? "" : "/") + name;
+    const char separator = native_folder->find('/') != std::string::npos ? '/' : '\\';
+    native = *native_folder + (native_folder->ends_with(separator) ? "" : std::string(1, separator)) + name;
   }
   WriteFileAtomically(*native, document.Serialize(), path_);
 }

@@ -1,5 +1,8 @@
 #include "engine/odbc/OdbcConnection.h"
 
+#ifdef _WIN32
+#include "platform/windows/Win32.h"  // odbc32's headers need the Windows types first
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

@@ -6,6 +6,7 @@
 
 #include "engine/paradox/Bytes.h"
 #include "engine/paradox/Failure.h"
+#include "engine/paradox/NativePath.h"
 
 namespace classement::paradox {
 namespace {
@@ -29,16 +30,16 @@ std::string Lower(std::string text) {
 }  // namespace
 
 std::unique_ptr<BlobFile> BlobFile::OpenBeside(const std::string& table_path) {
-  const std::filesystem::path table(table_path);
-  const std::string wanted = Lower(table.stem().string() + ".mb");
+  const std::filesystem::path table = PathFromUtf8(table_path);
+  const std::string wanted = Lower(Utf8FromPath(table.stem()) + ".mb");
   std::filesystem::path folder = table.parent_path();
   if (folder.empty()) folder = ".";
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    if (Lower(it->path().filename().string()) != wanted) continue;
-    auto file = WindowedFile::Open(it->path().string());
-    if (file) return std::unique_ptr<BlobFile>(new BlobFile(it->path().string(), std::move(file)));
+    if (Lower(Utf8FromPath(it->path().filename())) != wanted) continue;
+    auto file = WindowedFile::Open(Utf8FromPath(it->path()));
+    if (file) return std::unique_ptr<BlobFile>(new BlobFile(Utf8FromPath(it->path()), std::move(file)));
   }
   return nullptr;
 }

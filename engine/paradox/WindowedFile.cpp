@@ -1,5 +1,7 @@
 #include "engine/paradox/WindowedFile.h"
 
+#include "engine/paradox/NativePath.h"
+
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -12,10 +14,11 @@ constexpr std::size_t kWindowBytes = 256 * 1024;
 
 std::unique_ptr<WindowedFile> WindowedFile::Open(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-  const auto size = std::filesystem::file_size(path, error);
+  const std::filesystem::path native = PathFromUtf8(path);
+  if (!std::filesystem::is_regular_file(native, error)) return nullptr;
+  const auto size = std::filesystem::file_size(native, error);
   if (error) return nullptr;
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, Closer> file(OpenFileUtf8(path, "rb"));
   if (!file) return nullptr;
   // Our own window does the buffering; the stream's buffer would only copy twice.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);

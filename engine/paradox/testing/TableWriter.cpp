@@ -1,5 +1,7 @@
 #include "engine/paradox/testing/TableWriter.h"
 
+#include "engine/paradox/NativePath.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -53,7 +55,7 @@ std::unique_ptr<TableWriter> TableWriter::Create(const std::string& path,
                                                  std::vector<ColumnDef> columns,
                                                  WriterOptions options) {
   auto writer = std::unique_ptr<TableWriter>(new TableWriter(path, std::move(columns), options));
-  writer->file_.reset(std::fopen(path.c_str(), "wb"));
+  writer->file_.reset(OpenFileUtf8(path, "wb"));
   if (!writer->file_) throw WriterError("impossible de créer " + path);
   // The header is written last, once the counts are known; its room is reserved now.
   const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(writer->header_size_), 0);
