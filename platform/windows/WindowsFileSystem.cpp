@@ -417,13 +417,29 @@ Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& targ
 Status WindowsFileSystem::FixCase(const Place& target, const std::string& context) {
   const std::vector<Entry> entries = Lookup(target.folder, target.written);
   if (entries.size() != 1 || entries[0].name == target.written) return Status::Ok();
+  return ChangeCase(target.folder, entries[0].name, target.written, context);
+}
+
+Status WindowsFileSystem::ChangeCase(const std::string& folder, const std::string& from, const std::string& to,
+                                     const std::string& context) {
   DWORD error = 0;
-  const std::string from = target.folder + "\\" + entries[0].name;
-  if (!WithRetries(
-          [&] { return MoveFileExW(LongPath(from).c_str(), LongPath(target.WrittenPath()).c_str(), 0) != 0; },
-          error)) {
-    return StatusFromWin32(error, context);
-  }
+  const auto rename = [&](const std::string& a, const std::string& b) {
+    return WithRetries(
+        [&] {
+          return MoveFileExW(LongPath(folder + "\\" + a).c_str(), LongPath(folder + "\\" + b).c_str(), 0) != 0;
+        },
+        error);
+  };
+  if (!rename(from, to)) return StatusFromWin32(error, context);
+  const std::vector<Entry> now = Lookup(folder, to);
+  if (now.size() != 1 || now[0].name == to) return Status::Ok();
+  // Some file systems (Wine's among them) take a rename that changes only the case as done and
+  // keep the old entry: the name goes through another one first. That one is not a temporary
+  // name, which a later sweep would remove: a crash between the two steps leaves the whole file
+  // under a name that tells what it is.
+  const std::string aside = to + ".~casse";
+  if (!rename(now[0].name, aside)) return StatusFromWin32(error, context);
+  if (!rename(aside, to)) return StatusFromWin32(error, context);
   return Status::Ok();
 }
 
@@ -487,6 +503,7 @@ Status WindowsFileSystem::RenameFile(const std::string& path, const std::string&
   for (const Entry& entry : Lookup(place.folder, written)) {
     if (entry.name != place.name) return Fail(ErrorCode::kAlreadyExists, context, error_texts::kAlreadyExists);
   }
+  if (place.name != written && FoldEqual(place.name, written)) return ChangeCase(place.folder, place.name, written, context);
   DWORD error = 0;
   const std::string destination = place.folder + "\\" + written;
   if (!WithRetries(

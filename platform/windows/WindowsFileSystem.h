@@ -87,6 +87,9 @@ class WindowsFileSystem : public FileSystem {
                          Place& source, Place& target);
   Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
   Status FixCase(const Place& target, const std::string& context);
+  // Renames `from` to `to` in `folder`, two names that differ only by case.
+  Status ChangeCase(const std::string& folder, const std::string& from, const std::string& to,
+                    const std::string& context);
   void SweepLeftovers(const std::string& folder);
 
   std::unordered_map<std::string, bool> twins_;  // by folder path

@@ -1,0 +1,252 @@
+// The rules of FileSystem.h checked on the back end of this build, the same table on Linux and on
+// Windows: what each path designates, what each operation does, and how each fails.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "platform/FileSystem.h"
+#include "tests/contract/ScratchMachine.h"
+
+namespace classement {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class FileSystemContract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.Write("Base/Letters/a.doc", "letter a");
+    scratch_.Write("Base/Letters/b.doc", "letter b");
+    scratch_.Write("Base/Letters/été.txt", "accents");
+    scratch_.Write("Base/Letters/Sub/inner.txt", "inner");
+    scratch_.MakeFolder("Base/Letters/12");
+    scratch_.MakeFolder("Cabinet Médical/Base");
+    fs_ = scratch_.Files();
+  }
+  // The Windows path of a place below the scratch folder ("Base\Letters\a.doc").
+  std::string P(const std::string& relative) const { return scratch_.Root() + relative; }
+  void ExpectNoTemporaryIn(const std::string& relative) const {
+    for (const std::string& name : scratch_.Names(relative)) EXPECT_FALSE(name.starts_with("~classement-")) << name;
+  }
+
+  testing::ScratchMachine scratch_;
+  std::unique_ptr<FileSystem> fs_;
+};
+
+TEST_F(FileSystemContract, EachPathDesignatesWhatWindowsWould) {
+  struct Case {
+    std::string path;  // below the scratch folder
+    bool file;
+    bool folder;
+  };
+  const Case cases[] = {
+      {R"(Base\Letters\a.doc)", true, false},
+      {R"(BASE\letters\A.DOC)", true, false},
+      {R"(Base\Letters\ÉTÉ.TXT)", true, false},
+      {R"(Base\Letters\ete.txt)", false, false},
+      {R"(Base\\Letters\\\a.doc)", true, false},
+      {R"(Base\Letters\a.doc.)", true, false},
+      {R"(Base.\Letters.\a.doc)", true, false},
+      {R"(Base\Letters\a.doc..)", false, false},
+      {R"(Base\Letters\a.doc\)", false, false},
+      {R"(Base\Letters\a.doc\x.doc)", false, false},
+      {R"(Base\Letters)", false, true},
+      {R"(Base\Letters\)", false, true},
+      {R"(base\letters\SUB\INNER.TXT)", true, false},
+      {R"(Base\Letters\12\..\a.doc)", true, false},
+      {R"(Cabinet Médical\BASE)", false, true},
+      {R"(Base\Letters\*.doc)", false, false},
+      {R"(Base\Letters\a|b.doc)", false, false},
+      {R"(Base\Letters\con)", false, false},
+      {R"(Base\Letters\NUL.txt)", false, false},
+      {R"(Base/Letters/a.doc)", false, false},
+      {R"(Base\Letters\none.doc)", false, false},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path + " round " + std::to_string(round));
+      EXPECT_EQ(fs_->FileExists(P(c.path)), c.file);
+      EXPECT_EQ(fs_->FolderExists(P(c.path)), c.folder);
+      EXPECT_EQ(fs_->NativePathOfFile(P(c.path)).has_value(), c.file);
+      EXPECT_EQ(fs_->NativePathOfFolder(P(c.path)).has_value(), c.folder);
+    }
+  }
+  EXPECT_FALSE(fs_->FileExists(""));
+  EXPECT_FALSE(fs_->FolderExists(R"(Q:\nowhere)"));
+  // A native path leads back to the same file.
+  const std::optional<std::string> native = fs_->NativePathOfFile(P(R"(base\LETTERS\été.txt)"));
+  ASSERT_TRUE(native.has_value());
+  const std::optional<std::string> back = fs_->WindowsPathOfNative(*native);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(fs_->SameFile(*back, P(R"(Base\Letters\été.txt)")));
+}
+
+struct FailureCase {
+  const char* what;
+  std::function<Status(FileSystem&, const std::string& root)> call;
+  ErrorCode expected;
+};
+
+TEST_F(FileSystemContract, FailuresAreReportedWithTheirKindAndChangeNothing) {
+  const std::vector<FailureCase> cases = {
+      {"create over a folder of another case",
+       [](FileSystem& fs, const std::string& r) { return fs.CreateFolder(r + R"(BASE\letters)"); },
+       ErrorCode::kAlreadyExists},
+      {"create over a file", [](FileSystem& fs, const std::string& r) { return fs.CreateFolder(r + R"(Base\Letters\A.DOC)"); },
+       ErrorCode::kAlreadyExists},
+      {"create without parent", [](FileSystem& fs, const std::string& r) { return fs.CreateFolder(r + R"(Base\None\x)"); },
+       ErrorCode::kNotFound},
+      {"create on a missing drive", [](FileSystem& fs, const std::string&) { return fs.CreateFolder(R"(Q:\x)"); },
+       ErrorCode::kNotFound},
+      {"create an invalid name", [](FileSystem& fs, const std::string& r) { return fs.CreateFolder(r + R"(Base\a|b)"); },
+       ErrorCode::kInvalidName},
+      {"force through a file",
+       [](FileSystem& fs, const std::string& r) { return fs.ForceFolders(r + R"(Base\Letters\a.doc\x)"); },
+       ErrorCode::kAlreadyExists},
+      {"force on a missing drive", [](FileSystem& fs, const std::string&) { return fs.ForceFolders(R"(Q:\x\y)"); },
+       ErrorCode::kNotFound},
+      {"copy a missing file",
+       [](FileSystem& fs, const std::string& r) { return fs.CopyFile(r + R"(Base\Letters\z.doc)", r + R"(Base\Letters\12\z.doc)"); },
+       ErrorCode::kNotFound},
+      {"copy a folder",
+       [](FileSystem& fs, const std::string& r) { return fs.CopyFile(r + R"(Base\Letters\12)", r + R"(Base\Letters\13)"); },
+       ErrorCode::kNotFound},
+      {"copy onto itself in another case",
+       [](FileSystem& fs, const std::string& r) { return fs.CopyFile(r + R"(Base\Letters\a.doc)", r + R"(base\letters\A.DOC)"); },
+       ErrorCode::kAlreadyExists},
+      {"copy into a missing folder",
+       [](FileSystem& fs, const std::string& r) { return fs.CopyFile(r + R"(Base\Letters\a.doc)", r + R"(Base\Letters\99\a.doc)"); },
+       ErrorCode::kNotFound},
+      {"copy over a folder",
+       [](FileSystem& fs, const std::string& r) { return fs.CopyFile(r + R"(Base\Letters\a.doc)", r + R"(Base\Letters\12)"); },
+       ErrorCode::kAlreadyExists},
+      {"move onto itself",
+       [](FileSystem& fs, const std::string& r) { return fs.MoveFile(r + R"(Base\Letters\b.doc)", r + R"(Base\Letters\B.doc.)"); },
+       ErrorCode::kAlreadyExists},
+      {"move a missing file",
+       [](FileSystem& fs, const std::string& r) { return fs.MoveFile(r + R"(Base\Letters\z.doc)", r + R"(Base\Letters\12\z.doc)"); },
+       ErrorCode::kNotFound},
+      {"move to a path ending in a backslash",
+       [](FileSystem& fs, const std::string& r) { return fs.MoveFile(r + R"(Base\Letters\a.doc)", r + R"(Base\Letters\12\a.doc\)"); },
+       ErrorCode::kInvalidName},
+      {"delete a folder", [](FileSystem& fs, const std::string& r) { return fs.DeleteFile(r + R"(Base\Letters\12)"); },
+       ErrorCode::kNotFound},
+      {"delete a missing file", [](FileSystem& fs, const std::string& r) { return fs.DeleteFile(r + R"(Base\Letters\z.doc)"); },
+       ErrorCode::kNotFound},
+      {"rename onto a name taken in another case",
+       [](FileSystem& fs, const std::string& r) { return fs.RenameFile(r + R"(Base\Letters\a.doc)", "B.DOC"); },
+       ErrorCode::kAlreadyExists},
+      {"rename onto a folder", [](FileSystem& fs, const std::string& r) { return fs.RenameFile(r + R"(Base\Letters\a.doc)", "12"); },
+       ErrorCode::kAlreadyExists},
+      {"rename into another folder",
+       [](FileSystem& fs, const std::string& r) { return fs.RenameFile(r + R"(Base\Letters\a.doc)", R"(12\a.doc)"); },
+       ErrorCode::kInvalidName},
+      {"rename to a device name",
+       [](FileSystem& fs, const std::string& r) { return fs.RenameFile(r + R"(Base\Letters\a.doc)", "aux"); },
+       ErrorCode::kInvalidName},
+      {"rename a missing file",
+       [](FileSystem& fs, const std::string& r) { return fs.RenameFile(r + R"(Base\Letters\z.doc)", "y.doc"); },
+       ErrorCode::kNotFound},
+  };
+  const Names before = scratch_.Names("Base/Letters");
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Status status = c.call(*fs_, scratch_.Root());
+    EXPECT_EQ(status.code(), c.expected);
+    EXPECT_FALSE(status.description().empty());
+    EXPECT_FALSE(status.context().empty());
+  }
+  EXPECT_EQ(scratch_.Names("Base/Letters"), before);
+  EXPECT_TRUE(scratch_.Names("Base/Letters/12").empty());
+  EXPECT_EQ(scratch_.Read("Base/Letters/a.doc"), "letter a");
+  EXPECT_EQ(scratch_.Read("Base/Letters/b.doc"), "letter b");
+}
+
+TEST_F(FileSystemContract, FoldersAreCreatedOnceWhateverTheCase) {
+  ASSERT_TRUE(fs_->CreateFolder(P(R"(base\LETTERS\13)")).ok());
+  ASSERT_TRUE(fs_->ForceFolders(P(R"(BASE\letters\13\Deep\Deeper\)")).ok());
+  ASSERT_TRUE(fs_->ForceFolders(P(R"(base\letters\13\DEEP\deeper)")).ok());
+  ASSERT_TRUE(fs_->ForceFolders(P(R"(Cabinet Médical\Base\Letters\Été)")).ok());
+  EXPECT_EQ(scratch_.Names("Base/Letters/13"), Names{"Deep"});
+  EXPECT_EQ(scratch_.Names("Base/Letters/13/Deep"), Names{"Deeper"});
+  EXPECT_EQ(scratch_.Names("Cabinet Médical/Base/Letters"), Names{"Été"});
+}
+
+TEST_F(FileSystemContract, CopyReplacesTheTargetWhateverItsCaseAndTakesTheWrittenCase) {
+  scratch_.Write("Base/Letters/12/old.doc", "old content");
+  ASSERT_TRUE(fs_->CopyFile(P(R"(Base\Letters\A.doc)"), P(R"(Base\Letters\12\OLD.doc)")).ok());
+  EXPECT_EQ(scratch_.Names("Base/Letters/12"), Names{"OLD.doc"});
+  EXPECT_EQ(scratch_.Read("Base/Letters/12/OLD.doc"), "letter a");
+  EXPECT_EQ(scratch_.Read("Base/Letters/a.doc"), "letter a");
+  ASSERT_TRUE(fs_->CopyFile(P(R"(Base\Letters\b.doc)"), P(R"(Base\Letters\12\Nouvelle lettre é.doc.)")).ok());
+  EXPECT_EQ(scratch_.Names("Base/Letters/12"), (Names{"Nouvelle lettre é.doc", "OLD.doc"}));
+  ExpectNoTemporaryIn("Base/Letters/12");
+}
+
+TEST_F(FileSystemContract, MoveKeepsOneCompleteFileUnderTheWrittenName) {
+  scratch_.Write("Base/Letters/12/A.DOC", "stale copy");
+  ASSERT_TRUE(fs_->MoveFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\a.Doc)")).ok());
+  EXPECT_EQ(scratch_.Names("Base/Letters/12"), Names{"a.Doc"});
+  EXPECT_EQ(scratch_.Read("Base/Letters/12/a.Doc"), "letter a");
+  EXPECT_FALSE(fs_->FileExists(P(R"(Base\Letters\a.doc)")));
+  ASSERT_TRUE(fs_->MoveFile(P(R"(Base\Letters\été.txt)"), P(R"(Cabinet Médical\Base\été.txt)")).ok());
+  EXPECT_EQ(scratch_.Read("Cabinet Médical/Base/été.txt"), "accents");
+  ExpectNoTemporaryIn("Base/Letters/12");
+}
+
+TEST_F(FileSystemContract, DeleteAndRenameWorkWhateverTheCase) {
+  ASSERT_TRUE(fs_->DeleteFile(P(R"(BASE\letters\B.DOC)")).ok());
+  EXPECT_FALSE(scratch_.Exists("Base/Letters/b.doc"));
+  ASSERT_TRUE(fs_->RenameFile(P(R"(Base\Letters\A.DOC)"), "A.doc").ok());  // case only
+  EXPECT_EQ(scratch_.Names("Base/Letters"), (Names{"12", "A.doc", "Sub", "été.txt"}));
+  ASSERT_TRUE(fs_->RenameFile(P(R"(Base\Letters\a.doc)"), "c.doc.").ok());  // trailing dot
+  EXPECT_EQ(scratch_.Read("Base/Letters/c.doc"), "letter a");
+  EXPECT_FALSE(fs_->FileExists(P(R"(Base\Letters\a.doc)")));
+}
+
+TEST_F(FileSystemContract, AReadOnlyFileIsAClearErrorAndStays) {
+  scratch_.Write("Base/Letters/locked.doc", "kept");
+  scratch_.MakeReadOnly("Base/Letters/locked.doc");
+  scratch_.Write("Base/Letters/12/locked.doc", "older");
+  scratch_.MakeReadOnly("Base/Letters/12/locked.doc");
+#ifndef _WIN32
+  if (geteuid() == 0) GTEST_SKIP() << "root writes where it likes";
+#endif
+  const Status deleted = fs_->DeleteFile(P(R"(Base\Letters\12\LOCKED.doc)"));
+#ifdef _WIN32
+  EXPECT_EQ(deleted.code(), ErrorCode::kReadOnly);
+#else
+  EXPECT_FALSE(deleted.ok());
+#endif
+  EXPECT_FALSE(deleted.description().empty());
+  EXPECT_EQ(scratch_.Read("Base/Letters/12/locked.doc"), "older");
+  EXPECT_EQ(scratch_.Read("Base/Letters/locked.doc"), "kept");
+}
+
+TEST_F(FileSystemContract, TwoNamesDifferingOnlyByCaseAreNeverPicked) {
+  if (!scratch_.CanMakeCaseTwins()) GTEST_SKIP() << "this machine's own calls cannot make case twins";
+  scratch_.Write("Base/Letters/dup.doc", "one");
+  scratch_.Write("Base/Letters/DUP.doc", "two");
+  scratch_.Write("Base/twins/x.txt", "1");
+  scratch_.Write("Base/Twins/y.txt", "2");
+  EXPECT_TRUE(fs_->FileExists(P(R"(Base\Letters\Dup.Doc)")));
+  EXPECT_EQ(fs_->NativePathOfFile(P(R"(Base\Letters\dup.doc)")), std::nullopt);
+  EXPECT_TRUE(fs_->FileExists(P(R"(Base\TWINS\x.txt)")));
+  EXPECT_EQ(fs_->NativePathOfFile(P(R"(Base\TWINS\x.txt)")), std::nullopt);
+  EXPECT_EQ(fs_->DeleteFile(P(R"(Base\Letters\dup.doc)")).code(), ErrorCode::kAmbiguous);
+  EXPECT_EQ(fs_->MoveFile(P(R"(Base\Letters\dup.doc)"), P(R"(Base\Letters\12\d.doc)")).code(), ErrorCode::kAmbiguous);
+  EXPECT_EQ(fs_->CopyFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\Dup.doc)")).code(), ErrorCode::kAmbiguous);
+  EXPECT_EQ(fs_->ForceFolders(P(R"(Base\Letters\dup.doc\x)")).code(), ErrorCode::kAmbiguous);
+  EXPECT_EQ(scratch_.Read("Base/Letters/dup.doc"), "one");
+  EXPECT_EQ(scratch_.Read("Base/Letters/DUP.doc"), "two");
+}
+
+}  // namespace
+}  // namespace classement
