@@ -1,10 +1,11 @@
 # The README's commands. `make demo` runs the utility on a ready-made sample practice; `make test`
 # builds and runs every test, then again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz targets briefly.
+# then the fuzz targets briefly, then the Windows build's tests under Wine.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-plain test-asan test-fuzz demo bench fuzz reliability screenshots clean
+.PHONY: all deps build test test-plain test-asan test-fuzz windows test-windows demo bench fuzz reliability \
+        screenshots clean
 
 all: build
 
@@ -15,7 +16,7 @@ build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build build -j$(JOBS)
 
-test: test-plain test-asan test-fuzz
+test: test-plain test-asan test-fuzz test-windows
 
 test-plain: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j$(JOBS)
@@ -37,6 +38,20 @@ test-fuzz: deps
 
 fuzz:
 	$(MAKE) test-fuzz FUZZ_SECONDS=300
+
+# The Windows program, cross-built with mingw-w64 into build-windows/, and its tests run under Wine
+# in a prefix of the project's own (build-windows/wine) with a warm wineserver.
+WINE_PREFIX ?= $(CURDIR)/build-windows/wine
+WINE_ENV = WINEPREFIX="$(WINE_PREFIX)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows: deps
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DCLASSEMENT_GUI=OFF -DCLASSEMENT_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-windows -j$(JOBS)
+
+test-windows: windows
+	scripts/wine-machine start "$(WINE_PREFIX)"
+	$(WINE_ENV) ctest --test-dir build-windows --output-on-failure -j$(JOBS); \
+	  status=$$?; scripts/wine-machine stop "$(WINE_PREFIX)"; exit $$status
 
 # A fresh sample practice in its own prefix, then the utility on it: its windows when there is a
 # display, else the headless mode clicking "Exécuter". Ends by telling where every letter now lies.
@@ -82,4 +97,4 @@ reliability: deps
 	tests/reliability/run-long.sh build build-fuzz
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows
