@@ -122,24 +122,22 @@ std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view
 
 namespace {
 
-// The ending to give the file's last line, which had none, when a line is added after it. A line
-// that ends in a lone carriage return read with that return in its value; it must read the same
-// once it is no longer last, so it takes "\r\n" whatever the file's own ending ("\r" + "\n" would
-// read as one ending and take the return out of the value).
 // Replaces the half UTF-16 character that ends `bytes` by the replacement character it reads as.
 void CompleteHalfCharacter(std::string& bytes) {
   bytes.pop_back();
   bytes += "\xFD\xFF";
 }
 
+// The ending to give the file's last line, which had none, when a line is added after it. A line
+// that ends in a lone carriage return read with that return in its value; it must read the same
+// once it is no longer last, so it takes "\r\n" whatever the file's own ending ("\r" + "\n" would
+// read as one ending and take the return out of the value).
 std::string EndingAfterLastLine(const std::string& text, const std::string& file_eol) {
   return !text.empty() && text.back() == '\r' ? std::string("\r\n") : file_eol;
 }
 
-}  // namespace
-
-std::string SetIniValue(std::string_view bytes, std::string_view section, std::string_view key,
-                        std::string_view value) {
+// The edit itself, in the file's own encoding.
+std::string EditLine(std::string_view bytes, std::string_view section, std::string_view key, std::string_view value) {
   const Body body = Split(bytes);
   const std::string eol = LineEnding(body);
   auto encode = [&](std::string_view text) { return EncodeText(text, body.encoding); };
@@ -179,6 +177,32 @@ std::string SetIniValue(std::string_view bytes, std::string_view section, std::s
   if (after.end == after.content_end) result += encode(EndingAfterLastLine(after.text, eol));
   result += encode(std::string(key) + "=" + std::string(value) + eol);
   result += whole_body.substr(after.end);
+  return result;
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SetIniValue(std::string_view bytes, std::string_view section, std::string_view key,
+                        std::string_view value) {
+  std::string result = EditLine(bytes, section, key, value);
+  // A file without a signature is told ANSI or UTF-8 by its bytes, so an edit can change how the
+  // whole file reads: removing the one byte that was not UTF-8, or writing ANSI bytes that happen
+  // to be UTF-8. Such a file is rewritten as UTF-16LE with a signature, which this reader and
+  // Windows' profile functions both read for what it is: every other line reads as before and the
+  // value as written.
+  const Encoding encoding = DetectEncoding(bytes);
+  if (SignatureSize(encoding) == 0 && DetectEncoding(result) != encoding && !IsAscii(result)) {
+    const std::string unicode = Signature(Encoding::kUtf16Le) +
+                                EncodeText(DecodeText(bytes, encoding), Encoding::kUtf16Le);
+    result = EditLine(unicode, section, key, value);
+  }
   return result;
 }
 

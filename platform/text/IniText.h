@@ -8,7 +8,8 @@
 //   - lines starting with ";" or "#" are comments; other lines without "=" are ignored;
 //   - section and key names match without regard to case (CaseFold.h); the first matching
 //     section and the first matching key in it count.
-// Edits keep every other byte of the file: its signature, its encoding and each line's ending.
+// Edits keep every other byte of the file: its signature, its encoding and each line's ending
+// (but for the one case SetIniValue names).
 #pragma once
 
 #include <optional>
@@ -25,7 +26,9 @@ std::optional<std::string> FindIniValue(std::string_view bytes, std::string_view
 // The whole file with `key` in `section` set to `value`: the key's line rewritten in place (its
 // key text and ending kept), or a line added at the end of the section, or the section added at
 // the end of the file. New lines end like the file's first line (CRLF for an empty file); a new
-// file is plain ANSI text.
+// file is plain ANSI text. A file without a signature whose edit would read in another encoding
+// than before (ANSI bytes turned valid UTF-8, see TextCodec.h) is written whole as UTF-16LE with
+// a signature instead, so that every line still reads as it did.
 std::string SetIniValue(std::string_view bytes, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -50,6 +50,37 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"Utf16Whole", Bytes("\xFF\xFE[\0D\0]\0\r\0\n\0K\0=\0Z\0"), "D"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A file without a signature is told ANSI or UTF-8 by its bytes. An edit that would make an ANSI
+// file valid UTF-8 (by replacing its one byte that was not, or by writing ANSI bytes that happen to
+// be UTF-8) must not change how the rest reads, nor the value written. The first file is the one
+// the settings fuzzer found (99 bytes).
+TEST(EncodingFlip, AnEditKeepsEveryValueAsItRead) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"FoundByTheFuzzer",
+       Bytes("; c[DBKErver=SQVANE\r\n[Troubles]\r\nInitBDESettings=\"D\reo;\xEF\xBB\xBFs\xF2\x85\x85\x85\n[Database]\n"
+             "  Server = \"\0Dat+\xC6\x87\x8B:\0\x00" "0"),
+       "C:\\Quorvane\\Base\\"},
+      // Windows-1252 "Ã©" is the UTF-8 of "é": written as ANSI into a plain ASCII file, the file
+      // would read back as UTF-8.
+      {"AnsiValueThatLooksLikeUtf8", "[Troubles]\r\nInitBDESettings=1\r\n[Database]\r\nServer=x\r\n", "D:\\\xC3\x83\xC2\xA9"},
+      {"OnlyInvalidByteReplaced", "[Troubles]\r\nInitBDESettings=\xE9t\xE9\r\n[Database]\r\nServer=\xFF\r\n", "\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    if (c.name == std::string("FoundByTheFuzzer")) {
+      ASSERT_EQ(c.bytes.size(), 99u);
+    }
+    const std::string edited = SetIniValue(c.bytes, "Database", "Server", c.value);
+    EXPECT_EQ(FindIniValue(edited, "Database", "Server"), std::optional<std::string>(c.value)) << c.name;
+    EXPECT_EQ(FindIniValue(edited, "Troubles", "InitBDESettings"), FindIniValue(c.bytes, "Troubles", "InitBDESettings"))
+        << c.name;
+  }
+}
+
 struct RegCase {
   const char* name;
   std::string bytes;
