@@ -40,19 +40,42 @@ class TempDriveFileSystem : public testing::FakeFileSystem {
   QString root_;
 };
 
-// Runs `inspect` on the next modal box once it is up.
-void WhenModalShows(std::function<void(QWidget*)> inspect) {
+// Runs `inspect` on the next modal box once it is up and, when `ready` is given, once `ready`
+// says the box has come as far as the test needs (a file dialog's model reads its folder in the
+// background, and a loaded machine can take a while).
+void WhenModalShows(std::function<void(QWidget*)> inspect, std::function<bool(QWidget*)> ready = {}) {
   auto* timer = new QTimer;
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      inspect(modal);
-    }
+  QObject::connect(timer, &QTimer::timeout, [timer, inspect, ready] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || (ready && !ready(modal))) return;
+    timer->stop();
+    timer->deleteLater();
+    inspect(modal);
   });
   timer->start();
 }
+
+// While alive, closes any message box that comes up and keeps its text: a box that the test did
+// not expect then fails the test instead of waiting for a click that never comes.
+class UnexpectedBoxes {
+ public:
+  UnexpectedBoxes() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts_ << box->text();
+        box->buttons().front()->click();
+      }
+    });
+    timer_.start();
+  }
+  const QStringList& Texts() const { return texts_; }
+
+ private:
+  QTimer timer_;
+  QStringList texts_;
+};
 
 QAbstractButton* ButtonNamed(QMessageBox* box, const QString& text) {
   for (QAbstractButton* button : box->buttons()) {
@@ -182,14 +205,24 @@ void QtDialogsTest::OpenDialogWorksOnWindowsPaths() {
 
   QString seen_folder;
   QStringList seen_filters;
-  WhenModalShows([&](QWidget* modal) {
-    auto* dialog = qobject_cast<QFileDialog*>(modal);
-    if (dialog == nullptr) return;
-    seen_folder = QDir::cleanPath(dialog->directory().absolutePath());
-    seen_filters = dialog->nameFilters();
-    dialog->selectFile(root + "/Quorvane/Base/vantrope.ver");
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
+  const QString file = root + "/Quorvane/Base/vantrope.ver";
+  UnexpectedBoxes unexpected;
+  WhenModalShows(
+      [&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) QMetaObject::invokeMethod(dialog, "accept");
+      },
+      // Accepted only once the dialog resolves the selection to the file itself: before its model
+      // has read the folder, the name may resolve elsewhere and the dialog refuses it with a box.
+      [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) return true;
+        if (seen_folder.isEmpty()) {  // as it opened, before the selection moves it
+          seen_folder = QDir::cleanPath(dialog->directory().absolutePath());
+          seen_filters = dialog->nameFilters();
+        }
+        dialog->selectFile(file);
+        return dialog->selectedFiles() == QStringList{file};
+      });
   // The initial folder "C:\Quorvane\Base\Missing" does not exist: the dialog opens in its parent.
   const std::optional<std::string> chosen =
       dialogs.OpenFile({"Vantrope.ver", "Base Quorvane|vantrope.ver", "C:\\Quorvane\\Base\\Missing"});
@@ -197,6 +230,7 @@ void QtDialogsTest::OpenDialogWorksOnWindowsPaths() {
   QCOMPARE(seen_filters, QStringList{"Base Quorvane (vantrope.ver)"});
   QVERIFY(chosen.has_value());
   QCOMPARE(QString::fromStdString(*chosen), QString("C:\\Quorvane\\Base\\vantrope.ver"));
+  QCOMPARE(unexpected.Texts(), QStringList{});
 
   WhenModalShows([&](QWidget* modal) {
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) dialog->reject();
