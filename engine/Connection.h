@@ -35,6 +35,10 @@ class Connection {
   // Runs the statement; throws EDatabaseError with the reason (what is not supported, a missing
   // table, the server's diagnostics) on failure.
   virtual std::unique_ptr<ResultSet> Execute(const std::string& sql) = 0;
+  // True once the link to the database is known lost (a server that stopped answering within its
+  // timeout, a broken connection): every later statement then fails at once with the same reason,
+  // and only a new connection helps.
+  virtual bool LinkLost() const = 0;
 };
 
 }  // namespace classement::db

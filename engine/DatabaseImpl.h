@@ -28,6 +28,7 @@ class DatabaseImpl final : public Database {
   // Connect: an unknown alias, a missing Paradox folder, an unknown language driver or a failed
   // server login throws EDatabaseError, and the database stays disconnected.
   void SetConnected(bool connected) override;
+  bool LinkLost() const override { return connection_ != nullptr && connection_->LinkLost(); }
 
  private:
   void Connect();

@@ -50,6 +50,10 @@ class Database {
   // Connecting throws EDatabaseError with a message; disconnecting what is not connected does
   // nothing.
   virtual void SetConnected(bool connected) = 0;
+  // True while connected to a database whose link is known lost (its server stopped answering
+  // within the engine's timeout, or the connection broke): queries over it fail at once, and
+  // disconnecting then connecting again is the only way on.
+  virtual bool LinkLost() const = 0;
 };
 
 // A query over a connected database named by its database name.

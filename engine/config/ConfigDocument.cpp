@@ -212,7 +212,9 @@ ConfigDocument ConfigDocument::Defaults() {
              // Double quotes must delimit string constants, as the utility's queries expect.
              {"SESSION SETUP", "SET QUOTED_IDENTIFIER OFF"},
              {"LOGIN TIMEOUT", "15"},
-             {"CONNECTION TIMEOUT", "15"}});
+             {"CONNECTION TIMEOUT", "15"},
+             // How long a statement or a fetch may wait for the server (OdbcConnection.h).
+             {"QUERY TIMEOUT", "60"}});
   d.Replace("\\DRIVERS\\MSSQL\\DB OPEN\\", {{"SERVER NAME", ""},
                                             {"DATABASE NAME", ""},
                                             {"USER NAME", ""},

@@ -25,6 +25,7 @@ OdbcDriverSettings OdbcDriverSettings::FromConfig(const ConfigDocument& config) 
   settings.login_timeout_seconds = PositiveNumber(config.Value(kPath, "LOGIN TIMEOUT"), settings.login_timeout_seconds);
   settings.connection_timeout_seconds =
       PositiveNumber(config.Value(kPath, "CONNECTION TIMEOUT"), settings.connection_timeout_seconds);
+  settings.query_timeout_seconds = PositiveNumber(config.Value(kPath, "QUERY TIMEOUT"), settings.query_timeout_seconds);
   return settings;
 }
 
@@ -95,20 +96,15 @@ std::vector<std::string> SplitStatements(const std::string& text) {
   return statements;
 }
 
-std::string MaskSecret(std::string text, const std::string& secret) {
+std::string WithoutSecret(const std::string& text, const std::string& secret) {
   if (secret.empty()) return text;
-  // Longest first: the braced form, the form with "}" doubled, then the secret as given.
   std::string doubled;
   for (char c : secret) {
     doubled += c;
     if (c == '}') doubled += '}';
   }
-  for (const std::string& form : {"{" + doubled + "}", doubled, secret}) {
-    std::size_t at = 0;
-    while ((at = text.find(form, at)) != std::string::npos) {
-      text.replace(at, form.size(), "****");
-      at += 4;
-    }
+  for (const std::string& form : {secret, doubled, "{" + doubled + "}"}) {
+    if (text.find(form) != std::string::npos) return kWithheldText;
   }
   return text;
 }

@@ -11,8 +11,18 @@
 //   SESSION SETUP      statements run after login, separated by ";" (outside quotes); empty: none.
 //                      The default turns QUOTED_IDENTIFIER off so that double quotes delimit strings.
 //   LOGIN TIMEOUT, CONNECTION TIMEOUT   seconds (default 15), so that a silent server cannot hang us
-// The password is a secret: it is sent only inside the connection string and masked in every
-// message the connection produces.
+//                      during the login
+//   QUERY TIMEOUT      seconds (default 60) that every statement and every fetch of a row may wait
+//                      for the server. The driver then asks the server to cancel and waits as long
+//                      again for its answer, so a silent server is given up within twice this time.
+//                      The default is far above what the utility's statements take on a loaded
+//                      server (a count and a select of LETTERS, a few seconds at most) and bounds a
+//                      dead one to two minutes.
+// After a timeout or a broken link the connection is lost for good: the driver has closed it, and
+// every later statement fails at once with the same explanation (LinkLost() tells the caller,
+// which connects again).
+// The password is a secret: it is sent only inside the connection string, and a driver's message
+// in which it appears is never shown (see WithoutSecret).
 #pragma once
 
 #include <memory>
@@ -31,6 +41,7 @@ struct OdbcDriverSettings {
   std::vector<std::string> session_setup = {"SET QUOTED_IDENTIFIER OFF"};
   long login_timeout_seconds = 15;
   long connection_timeout_seconds = 15;
+  long query_timeout_seconds = 60;
 
   // From \DRIVERS\MSSQL\INIT\; a missing field keeps the default above, a timeout that is not a
   // positive whole number too.
@@ -56,8 +67,12 @@ std::string BuildConnectionString(const OdbcDriverSettings& settings, const Odbc
 // statements are dropped.
 std::vector<std::string> SplitStatements(const std::string& text);
 
-// `text` with every occurrence of the password (when not empty) replaced by "****".
-std::string MaskSecret(std::string text, const std::string& secret);
+// A text from the driver as it may be shown: unchanged when the password (not empty) appears in
+// none of the forms it is sent in (as given, with "}" doubled, in braces), else a fixed notice in
+// its place. Stars put where the password's letters were would tell them: a password "e" would
+// turn "FreeTDS" into "Fr****TDS". So such a text is withheld whole.
+std::string WithoutSecret(const std::string& text, const std::string& secret);
+inline constexpr const char* kWithheldText = "(message du pilote retenu : il contient le mot de passe)";
 
 // Connects, runs the session set-up statements and returns the connection; throws EDatabaseError
 // with the driver's diagnostics (password masked) when the login fails or times out.

@@ -112,6 +112,9 @@ class TableConnection final : public Connection {
   TableConnection(FileSystem& files, std::string folder, int code_page, TableOpener opener)
       : files_(files), folder_(std::move(folder)), code_page_(code_page), opener_(std::move(opener)) {}
 
+  // Tables in a folder have no link to lose.
+  bool LinkLost() const override { return false; }
+
   std::unique_ptr<ResultSet> Execute(const std::string& text) override {
     const sql::SelectStatement statement = sql::ParseSelect(text);
     Plan plan;

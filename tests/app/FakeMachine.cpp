@@ -152,6 +152,7 @@ class FakeDatabase : public db::Database {
     content_.log.push_back(connected ? line : "Db1 disconnect");
     connected_ = connected;
   }
+  bool LinkLost() const override { return false; }
 
  private:
   FakeDatabaseContent& content_;

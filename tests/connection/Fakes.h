@@ -130,6 +130,7 @@ class FakeDatabase : public db::Database {
   std::string DatabaseName() const override { return database_name_; }
   bool Connected() const override { return false; }
   void SetConnected(bool) override {}
+  bool LinkLost() const override { return false; }
 
  private:
   std::vector<std::string> params_;

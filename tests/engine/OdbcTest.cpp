@@ -17,9 +17,12 @@
 #include "engine/odbc/OdbcConnection.h"
 #include "platform/Errors.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/FakeTdsServer.h"
 
 namespace classement::testing {
 namespace {
+
+using ::classement::testing::FakeTdsScript;
 
 bool Installed(const char* path) { return std::filesystem::exists(path); }
 
@@ -67,12 +70,13 @@ class Odbc : public ::testing::Test {
 
   // The engine's MSSQL driver pointed at SQLite (or at FreeTDS with `template_text`).
   void Configure(const std::string& driver, const std::string& template_text, const std::string& setup,
-                 const std::string& login_timeout = "15") {
+                 const std::string& login_timeout = "15", const std::string& query_timeout = "60") {
     db::ConfigDocument config = db::ConfigDocument::Defaults();
     config.SetValue("\\DRIVERS\\MSSQL\\INIT\\", "ODBC DRIVER", driver);
     config.SetValue("\\DRIVERS\\MSSQL\\INIT\\", "CONNECT TEMPLATE", template_text);
     config.SetValue("\\DRIVERS\\MSSQL\\INIT\\", "SESSION SETUP", setup);
     config.SetValue("\\DRIVERS\\MSSQL\\INIT\\", "LOGIN TIMEOUT", login_timeout);
+    config.SetValue("\\DRIVERS\\MSSQL\\INIT\\", "QUERY TIMEOUT", query_timeout);
     db::ConfigFile(*f_.files, db::kDefaultConfigFile).Save(config);
     f_.engine->DefaultSession().AddAlias("Quorvane_SQL", "MSSQL", {"USER NAME=sa", "BLOB SIZE=300", "LANGDRIVER=BLLT1FR0"});
   }
@@ -193,6 +197,14 @@ TEST_F(Odbc, FailedLoginNeverShowsThePassword) {
   const std::string driver_message = MessageOf([&] { Connect("x", "y", password); });
   EXPECT_NE(driver_message, "(no error)");
   EXPECT_EQ(driver_message.find("S3cr"), std::string::npos) << driver_message;
+
+  // A password of one letter appears in almost any text of the driver's: that text is withheld
+  // whole, so that no star tells where the password's letters stood.
+  Configure("FreeTDS", db::OdbcDriverSettings().connect_template, "", "3");
+  const std::string short_message = MessageOf([&] { Connect("127.0.0.1,1", "Quorvane", "e"); });
+  EXPECT_NE(short_message.find(db::kWithheldText), std::string::npos) << short_message;
+  EXPECT_EQ(short_message.find('*'), std::string::npos) << short_message;
+  EXPECT_NE(short_message.find("Connexion au serveur '127.0.0.1,1' impossible"), std::string::npos) << short_message;
 }
 
 TEST_F(Odbc, ASilentServerFailsWithinTheLoginTimeout) {
@@ -219,6 +231,119 @@ TEST_F(Odbc, ASilentServerFailsWithinTheLoginTimeout) {
   EXPECT_EQ(message.find("Can't open lib"), std::string::npos) << "the driver itself must have tried: " << message;
   EXPECT_GE(elapsed, std::chrono::milliseconds(1500)) << "failed before the server could answer: " << message;
   EXPECT_LT(elapsed, std::chrono::seconds(30)) << "the login timeout must end the wait";
+}
+
+// The real driver manager and FreeTDS against our stand-in server, which stops answering at the
+// chosen point. Every wait must end within twice the query timeout (the driver's wait, then its
+// wait for the cancel to be acknowledged) with the engine's message, the rows read before the
+// silence kept, and the connection then known lost: a later statement fails at once.
+struct SilenceCase {
+  const char* name;
+  FakeTdsScript::Point point;
+  FakeTdsScript::Fault fault;
+  bool fails_at_connect;    // the session set-up runs while connecting
+  bool link_lost;
+  const char* message;      // in the engine's message
+  std::size_t rows_read;    // LETTERS rows read before the failure
+};
+
+class SilentServer : public Odbc, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilentServer, EveryWaitEndsWithTheEnginesMessage) {
+  const SilenceCase& c = GetParam();
+  FakeTdsScript script;
+  for (long id = 1; id <= 5; ++id) script.letters.push_back({id, std::to_string(10 + id), "lettre" + std::to_string(id) + ".doc"});
+  script.point = c.point;
+  script.fault = c.fault;
+  script.rows_before_fault = 3;
+  FakeTdsServer server(script);
+  Configure("FreeTDS", db::OdbcDriverSettings().connect_template, "SET QUOTED_IDENTIFIER OFF", "5", "1");
+
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
+  std::string message = "(no error)";
+  std::size_t rows = 0;
+  std::unique_ptr<db::Database> db;
+  try {
+    db = Connect(server.ServerName(), "Quorvane");
+    auto query = f_.engine->NewQuery();
+    query->SetDatabaseName("Quorvane_SQL");
+    query->AddSql("SELECT VERSION FROM VERSION WHERE MODULE = \"DATABASE\"");
+    query->Open();
+    EXPECT_EQ(query->FieldAsInteger("VERSION"), 430);
+    query->Close();
+    query->ClearSql();
+    query->AddSql("SELECT * FROM LETTERS");
+    query->Open();
+    EXPECT_EQ(query->RecordCount(), 5);
+    for (; !query->Eof(); query->Next()) {
+      EXPECT_EQ(query->FieldAsString("FileName"), "lettre" + std::to_string(rows + 1) + ".doc");
+      ++rows;
+    }
+  } catch (const EDatabaseError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(server.FaultPlayed(), c.point != FakeTdsScript::Point::kNever);
+  EXPECT_LT(elapsed(), std::chrono::seconds(10)) << "a silent server must not hold the utility: " << message;
+  EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  EXPECT_EQ(rows, c.rows_read);
+  EXPECT_EQ(db == nullptr, c.fails_at_connect) << message;
+  if (db == nullptr) return;
+  EXPECT_EQ(db->LinkLost(), c.link_lost);
+  if (!c.link_lost) return;
+  // Nothing waits on a lost link again: the next statement fails at once, saying why.
+  auto again = f_.engine->NewQuery();
+  again->SetDatabaseName("Quorvane_SQL");
+  again->AddSql("SELECT * FROM LETTERS");
+  const auto retry = std::chrono::steady_clock::now();
+  EXPECT_EQ(MessageOf([&] { again->Open(); }), message);
+  EXPECT_LT(std::chrono::steady_clock::now() - retry, std::chrono::milliseconds(500));
+  // Connecting again is the way on; the stand-in server answers the second connection as well.
+}
+
+constexpr const char* kTimedOut = "Le serveur SQL n'a pas répondu dans le délai de 1 s";
+using Point = FakeTdsScript::Point;
+using Fault = FakeTdsScript::Fault;
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, SilentServer,
+    ::testing::Values(
+        SilenceCase{"SilentAtSessionSetUp", Point::kSessionSetup, Fault::kSilence, true, true, kTimedOut, 0},
+        SilenceCase{"SilentBeforeTheVersionCount", Point::kVersionCount, Fault::kSilence, false, true, kTimedOut, 0},
+        SilenceCase{"SilentBeforeTheVersion", Point::kVersionSelect, Fault::kSilence, false, true, kTimedOut, 0},
+        SilenceCase{"SilentBeforeTheLettersCount", Point::kLettersCount, Fault::kSilence, false, true, kTimedOut, 0},
+        SilenceCase{"SilentBeforeTheLetters", Point::kLettersSelect, Fault::kSilence, false, true, kTimedOut, 0},
+        SilenceCase{"SilentAmidTheLetters", Point::kLettersRows, Fault::kSilence, false, true, kTimedOut, 3},
+        SilenceCase{"LinkClosedAmidTheLetters", Point::kLettersRows, Fault::kClose, false, true,
+                    "La liaison avec le serveur SQL est perdue (lecture d'une ligne)", 3},
+        SilenceCase{"ServerErrorAmidTheLetters", Point::kLettersRows, Fault::kError, false, false,
+                    "ODBC, lecture d'une ligne : [42000]", 3},
+        SilenceCase{"HealthyServer", Point::kNever, Fault::kSilence, false, false, "(no error)", 5}),
+    [](const ::testing::TestParamInfo<SilenceCase>& row) { return std::string(row.param.name); });
+
+TEST_F(Odbc, AHealthyServerIsUnaffectedByTheTimeout) {
+  // Read back through the stand-in with the shortest timeout: nothing fails and the statements are
+  // the ones the run sends, the session set-up first.
+  FakeTdsScript script;
+  script.letters = {{1, "12", "a.doc"}, {2, "", "b.doc"}};
+  FakeTdsServer server(script);
+  Configure("FreeTDS", db::OdbcDriverSettings().connect_template, "SET QUOTED_IDENTIFIER OFF", "5", "1");
+  auto db = Connect(server.ServerName(), "Quorvane");
+  auto query = f_.engine->NewQuery();
+  query->SetDatabaseName("Quorvane_SQL");
+  query->AddSql("SELECT * FROM LETTERS");
+  query->Open();
+  EXPECT_EQ(query->RecordCount(), 2);
+  EXPECT_EQ(query->FieldAsString("Patients_ID"), "12");
+  query->Next();
+  EXPECT_EQ(query->FieldAsString("FileName"), "b.doc");
+  query->Next();
+  EXPECT_TRUE(query->Eof());
+  EXPECT_FALSE(db->LinkLost());
+  const std::vector<std::string> statements = server.Statements();
+  ASSERT_GE(statements.size(), 3u);
+  EXPECT_EQ(statements.front(), "SET QUOTED_IDENTIFIER OFF");
+  EXPECT_EQ(statements.back(), "SELECT * FROM LETTERS");
 }
 
 TEST(ConnectionString, TheFreeTdsDefaultsAndWhatIsSentAtLogin) {
@@ -270,10 +395,30 @@ TEST(ConnectionString, SessionSetupSplitsOutsideQuotes) {
   for (const Case& c : cases) EXPECT_EQ(db::SplitStatements(c.text), c.statements) << c.text;
 }
 
-TEST(ConnectionString, MaskingHidesEveryFormOfTheSecret) {
-  EXPECT_EQ(db::MaskSecret("login p}w failed for p}}w", "p}w"), "login **** failed for ****");
-  EXPECT_EQ(db::MaskSecret("nothing to hide", ""), "nothing to hide");
-  EXPECT_EQ(db::MaskSecret("kordalkordal", "kordal"), "********");
+TEST(ConnectionString, ATextHoldingTheSecretIsWithheldWhole) {
+  struct Case {
+    std::string text, secret;
+    bool withheld;
+  };
+  const Case cases[] = {
+      {"nothing to hide", "", false},
+      {"nothing to hide", "kordal", false},
+      {"login kordal failed", "kordal", true},
+      {"login p}}w failed", "p}w", true},      // as the connection string escapes it
+      {"PWD={p}}w};", "p}w", true},
+      {"[FreeTDS][SQL Server]Login failed", "e", true},  // a short secret: withheld, no stars
+      {"[FreeTDS][SQL Server]Login failed", "TDS]", true},
+      {"abc", "abcd", false},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = db::WithoutSecret(c.text, c.secret);
+    EXPECT_EQ(shown, c.withheld ? std::string(db::kWithheldText) : c.text) << c.text << " / " << c.secret;
+    // Nothing of the text around the secret is kept, so nothing tells where it stood or how long
+    // it is.
+    if (c.withheld) {
+      EXPECT_EQ(shown.find('*'), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
