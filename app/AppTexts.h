@@ -16,6 +16,12 @@ inline constexpr const char* kOkButton = "OK";
 inline constexpr const char* kYesButton = "&Oui";
 inline constexpr const char* kNoButton = "&Non";
 
+// Added to the engine's message when a run ends on a lost link to the database server.
+inline constexpr const char* kLinkLostAdvice =
+    "La liaison avec le serveur de la base de données est perdue. Les courriers déjà classés le "
+    "restent. Cliquez sur « Exécuter » pour rétablir la liaison et reprendre le classement, ou "
+    "relancez le programme";
+
 // The file-open dialog's settings for the database folder selection.
 inline constexpr const char* kOpenDialogFileName = "Vantrope.ver";
 inline constexpr const char* kOpenDialogFilter = "Base Quorvane|vantrope.ver";

@@ -5,7 +5,10 @@
 //   1  the program could not start (the machine's objects could not be made, or Qt failed);
 //   2  a bad command line, an answers file that cannot be read, or an answer that does not fit
 //      its prompt (headless mode);
-//   3  a prompt needed an answer and none was left (headless mode).
+//   3  a prompt needed an answer and none was left (headless mode);
+//   4  the last run over the letters was cut short by an error (the database server silent past
+//      its timeout, the link lost, the server's error in the middle of the rows): the letters
+//      already moved stay moved, and a new run finishes the job.
 #pragma once
 
 namespace classement {
@@ -15,5 +18,6 @@ inline constexpr int kExitStartFailure = 1;
 inline constexpr int kExitBadAnswer = 2;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoAnswer = 3;
+inline constexpr int kExitRunCutShort = 4;
 
 }  // namespace classement

@@ -16,6 +16,7 @@
 #include "app/Artwork.h"
 #include "app/FileCopyAnimation.h"
 #include "app/Look.h"
+#include "platform/Errors.h"
 
 namespace classement {
 namespace {
@@ -266,12 +267,32 @@ void TMain::Button1Click() {
   FormShow();
 }
 
+// A run cut short by a lost link leaves Db1 bound to a connection that can never work again: the
+// next click connects it afresh (a failed connect shows the engine's message and the button stays
+// offered), and the run then finds the letters already placed where the first run left them.
 void TMain::BtExecuterClick() {
   if (!run_reclassification_ || progress_ == nullptr) {
     throw std::logic_error("Le traitement des courriers n'est pas relié à la fenêtre");
   }
-  run_reclassification_(
-      RunComponents{*this, *progress_, services_.dialogs, services_.files, *query1_});
+  if (reconnect_before_run_) {
+    query1_->Close();
+    db1_->SetConnected(false);
+    db1_->SetConnected(true);
+    reconnect_before_run_ = false;
+  }
+  run_cut_short_ = false;
+  try {
+    run_reclassification_(
+        RunComponents{*this, *progress_, services_.dialogs, services_.files, *query1_});
+  } catch (const std::exception& e) {
+    run_cut_short_ = true;
+    if (!db1_->LinkLost()) throw;
+    reconnect_before_run_ = true;
+    throw EDatabaseError(std::string(e.what()) + "\r" + app_texts::kLinkLostAdvice);
+  } catch (...) {
+    run_cut_short_ = true;
+    throw;
+  }
 }
 
 void TMain::BtFermerClick() {

@@ -73,6 +73,8 @@ class TMain : public QWidget, public RunMainWindow, public DiscoveryWindow {
   std::int32_t CurrentStep() const { return current_step_; }
   std::int32_t LastStep() const { return last_step_; }
   const std::string& DatabaseVersionText() const { return database_version_text_; }
+  // Whether the last run over the letters ended early on an error (the exit status tells it).
+  bool RunCutShort() const { return run_cut_short_; }
 
   // The non-visual components.
   db::Database& Db1() { return *db1_; }
@@ -124,6 +126,8 @@ class TMain : public QWidget, public RunMainWindow, public DiscoveryWindow {
   std::int32_t current_step_ = 0;
   std::int32_t last_step_ = 0;
   std::string database_version_text_;
+  bool run_cut_short_ = false;
+  bool reconnect_before_run_ = false;  // the last run lost its link to the database server
 
   Handler locate_host_installation_;
   Handler select_database_folder_;

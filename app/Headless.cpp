@@ -57,7 +57,7 @@ int RunHeadlessLoop(TMain& main, ApplicationShell& shell, HeadlessDialogs& dialo
     }
     button->click();
   }
-  return kExitOk;
+  return main.RunCutShort() ? kExitRunCutShort : kExitOk;
 }
 
 }  // namespace classement

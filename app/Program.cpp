@@ -143,7 +143,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
                           QApplication::exec();
                           shell.SetLoopRunning(false);
                         }
-                        return kExitOk;
+                        return main.RunCutShort() ? kExitRunCutShort : kExitOk;
                       });
   }
 
