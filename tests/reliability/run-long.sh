@@ -3,7 +3,8 @@
 #
 #   tests/reliability/run-long.sh BUILD_DIR FUZZ_BUILD_DIR
 #
-# Sizes can be changed through the environment: KILLS, CRASH_LETTERS, CUTS, CUT_LETTERS, FAULTS.
+# Sizes can be changed through the environment: KILLS, CRASH_LETTERS, CUTS, CUT_LETTERS, FAULTS,
+# SILENT_LETTERS, SILENT_POINTS.
 # Each harness prints a last line "figures: name=value ..."; the fuzz targets' executions come from
 # libFuzzer's final statistics. Exits 1 when a letter was lost or damaged, something crashed or
 # hung, or a harness found anything else wrong.
@@ -13,6 +14,7 @@ fuzz_build=$2
 logs=$build/reliability-logs
 mkdir -p "$logs"
 : "${KILLS:=250}" "${CRASH_LETTERS:=5000}" "${CUTS:=1500}" "${CUT_LETTERS:=500}" "${FAULTS:=1000}"
+: "${SILENT_LETTERS:=500}" "${SILENT_POINTS:=8}"
 export QT_QPA_PLATFORM=offscreen
 status=0
 
@@ -35,6 +37,8 @@ crash=$(run crash "$build/tests/reliability/crash-harness" --program "$build/app
 power=$(run powercut "$build/tests/reliability/powercut-harness" --letters "$CUT_LETTERS" --patients 60 \
   --cuts "$CUTS" --moves both --seed 37)
 faults=$(run faults "$build/tests/reliability/fault-harness" --letters 300 --patients 40 --faults "$FAULTS" --seed 41)
+silent=$(run silent "$build/tests/reliability/silent-server-harness" --program "$build/app/classement-courriers" \
+  --letters "$SILENT_LETTERS" --patients 60 --rows-points "$SILENT_POINTS")
 echo "== fault table and hostile names" >&2
 "$build/tests/reliability/test_reliability" --gtest_brief=1 >"$logs/table.log" 2>&1 || status=1
 "$build/tests/reliability/test_reliability_program" --gtest_brief=1 >"$logs/hostile.log" 2>&1 || status=1
@@ -55,13 +59,14 @@ for target in $(ctest --test-dir "$fuzz_build" -N | sed -n 's/^ *Test *#[0-9]*: 
 "
 done
 
-lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$faults" lost) ))
-damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$faults" damaged) ))
+lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$faults" lost) + $(figure "$silent" lost) ))
+damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$faults" damaged) + $(figure "$silent" damaged) ))
 crashes=$(( $(figure "$crash" crashes) + $(figure "$power" crashes) + $(figure "$faults" crashes) + fuzz_failures ))
 hangs=$(figure "$crash" hangs)
 other=$(( $(figure "$crash" leftovers) + $(figure "$power" leftovers) + $(figure "$faults" leftovers) \
         + $(figure "$crash" other_leftovers) + $(figure "$crash" unfinished) + $(figure "$power" unfinished) + $(figure "$faults" unfinished) \
-        + $(figure "$crash" error_messages) + $(figure "$power" error_messages) + $(figure "$faults" wrong_messages) ))
+        + $(figure "$crash" error_messages) + $(figure "$power" error_messages) + $(figure "$faults" wrong_messages) \
+        + $(figure "$silent" unfinished) + $(figure "$silent" wrong_ends) ))
 [ "$lost" -eq 0 ] && [ "$damaged" -eq 0 ] && [ "$crashes" -eq 0 ] && [ "$hangs" -eq 0 ] && [ "$other" -eq 0 ] || status=1
 
 printf '\n| %-40s | %12s |\n' "Reliability (make reliability)" "figure"
@@ -70,6 +75,8 @@ printf '| %-40s | %12s |\n' "kill points tried (SIGKILL, $CRASH_LETTERS letters)
 printf '| %-40s | %12s |\n' "power cuts simulated ($CUT_LETTERS letters x2)" "$(figure "$power" power_cuts)"
 printf '| %-40s | %12s |\n' "faults injected (random, 300 letters)" "$(figure "$faults" faults_injected)"
 printf '| %-40s | %12s |\n' "fault table cases" "$table_cases"
+printf '| %-40s | %12s |\n' "silent SQL Server trials ($SILENT_LETTERS letters)" "$(figure "$silent" trials)"
+printf '| %-40s | %12s |\n' "  longest run, query timeout $(figure "$silent" timeout_s) s (ms)" "$(figure "$silent" longest_ms)"
 printf '%s' "$fuzz_rows"
 printf '| %-40s | %12s |\n' "letters lost or damaged (must be 0)" "$((lost + damaged))"
 printf '| %-40s | %12s |\n' "crashes and hangs (must be 0)" "$((crashes + hangs))"
