@@ -43,9 +43,10 @@ Tree DiskFixture::Snapshot() const {
   for (auto it = fs::recursive_directory_iterator(prefix_); it != fs::recursive_directory_iterator();
        ++it) {
     const fs::path& path = it->path();
-    const std::string base_relative = fs::relative(path, Base()).generic_string();
+    // Lexically: a link to a folder is named where it lies, not where it leads.
+    const std::string base_relative = path.lexically_relative(Base()).generic_string();
     const std::string key =
-        base_relative.starts_with("..") ? "^/" + fs::relative(path, prefix_).generic_string()
+        base_relative.starts_with("..") ? "^/" + path.lexically_relative(prefix_).generic_string()
                                         : base_relative;
     if (it->is_symlink()) {
       tree[key] = "-> " + fs::read_symlink(path).string();

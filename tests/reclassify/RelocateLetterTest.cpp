@@ -7,6 +7,7 @@
 #include "reclassify/Reclassification.h"
 #include "tests/reclassify/DiskFixture.h"
 #include "tests/reclassify/Fakes.h"
+#include "tests/support/CaseName.h"
 
 namespace classement::testing {
 namespace {
@@ -113,9 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         RelocationCase{"empty stored name: nothing is touched", "",
                        {{"Letters/HED", "L"}},
                        {{"Letters/HED", "L"}, {"Letters/12/", ""}}}),
-    [](const ::testing::TestParamInfo<RelocationCase>& param) {
-      return "case" + std::to_string(param.index);
-    });
+    [](const auto& row) { return ::classement::testing::CaseName(row.param.title); });
 
 // A move that fails: the copy message names the candidate as formed, the letter stays in the
 // letters folder, and the older copies that were removed stay removed.
@@ -165,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"},
                      {"Letters/12/x", "kept"}},
                     "report.HE", "report.HE",
-                    {{"Letters/report.HE", "L"}, {"Letters/12/x", "kept"}}}));
+                    {{"Letters/report.HE", "L"}, {"Letters/12/x", "kept"}}}),
+    [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, row.param.stored); });
 
 // Deletes and renames that fail are not reported: the letter stays where it was and nothing is
 // shown.
@@ -204,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The older copy under the candidate's name cannot be deleted: the move still happens.
         QuietFailureCase{{{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"}},
                          FsOperation::kDeleteFile, "12\\report.HE",
-                         {{"Letters/12/report.HE", "P"}, {"Letters/12/report.doc", "L"}}}));
+                         {{"Letters/12/report.HE", "P"}, {"Letters/12/report.doc", "L"}}}),
+    [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, row.param.before.begin()->first); });
 
 // The same file under two names is never moved onto itself nor deleted through its other name.
 TEST_F(DiskFixture, APatientFolderLinkedToTheLettersFolderLosesNothing) {
@@ -221,6 +222,61 @@ TEST_F(DiskFixture, APatientFolderLinkedToTheLettersFolderLosesNothing) {
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(dialogs.errors.empty());
 }
+
+// Through a patient folder linked to the letters folder, the older copy under a derived name is the
+// letter itself: it is not deleted, and the letter takes its stored name.
+TEST_F(DiskFixture, ALinkedPatientFolderKeepsALetterUnderADerivedName) {
+  Lay({{"Letters/report.HED", "H"}});
+  std::filesystem::create_directory_symlink(".", Base() / "Letters" / "12");
+  auto files = NewFiles();
+  Log log;
+  LoggingDialogs dialogs(log);
+
+  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", "report.doc");
+
+  EXPECT_EQ(Snapshot(), (Tree{{"Letters/12", "-> ."}, {"Letters/report.doc", "H"}}));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// A move that fails shows the copy message and deletes the older copy under the stored name, but
+// never when that "older copy" is the letter itself under another name.
+struct FailedMoveCase {
+  const char* name;
+  bool folder_link;  // Letters\12 leads back to Letters\; otherwise 12\report.doc is a hard link
+  Tree after;
+};
+
+class FailedMoveOntoItselfTest : public DiskFixture, public ::testing::WithParamInterface<FailedMoveCase> {};
+
+TEST_P(FailedMoveOntoItselfTest, DeletesNothing) {
+  Lay({{"Letters/report.doc", "L"}});
+  if (GetParam().folder_link) {
+    std::filesystem::create_directory_symlink(".", Base() / "Letters" / "12");
+  } else {
+    std::filesystem::create_directory(Base() / "Letters" / "12");
+    std::filesystem::create_hard_link(Base() / "Letters" / "report.doc", Base() / "Letters" / "12" / "report.doc");
+  }
+  auto disk = NewFiles();
+  FaultyFileSystem files(*disk);
+  files.FailOn(FsOperation::kMoveFile, "", ErrorCode::kAccessDenied, "Accès refusé.");
+  Log log;
+  LoggingDialogs dialogs(log);
+
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc");
+
+  EXPECT_EQ(Snapshot(), GetParam().after);
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_NE(dialogs.errors[0].find("Accès refusé."), std::string::npos) << dialogs.errors[0];
+  EXPECT_TRUE(files.CallsOf(FsOperation::kDeleteFile).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, FailedMoveOntoItselfTest,
+    ::testing::Values(FailedMoveCase{"PatientFolderLinkedToTheLettersFolder", true,
+                                     {{"Letters/12", "-> ."}, {"Letters/report.doc", "L"}}},
+                      FailedMoveCase{"HardLinkInThePatientFolder", false,
+                                     {{"Letters/12/report.doc", "L"}, {"Letters/report.doc", "L"}}}),
+    [](const ::testing::TestParamInfo<FailedMoveCase>& row) { return std::string(row.param.name); });
 
 TEST_F(DiskFixture, AHardLinkInThePatientFolderKeepsTheLetter) {
   Lay({{"Letters/report.doc", "L"}, {"Letters/12/", ""}});
@@ -286,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"12", "con"}, HostileCase{"12", "report.doc "},
         HostileCase{"12", "report.doc\r"}, HostileCase{"12", ".."}, HostileCase{"12", ". ."},
         HostileCase{"12", ""}, HostileCase{"12", std::string(300, 'r') + ".doc"},
-        HostileCase{"12", "report.doc.."}, HostileCase{"12", "*.doc"}));
+        HostileCase{"12", "report.doc.."}, HostileCase{"12", "*.doc"}),
+    [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, "patient " + row.param.patient_id + " file " + row.param.stored); });
 
 }  // namespace
 }  // namespace classement::testing

@@ -79,6 +79,23 @@ TEST_F(RunTest, AnEmptyTableCreatesNothingAndSaysSo) {
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/", ""}}));
 }
 
+// One row is a table to run, not an empty one.
+TEST_F(RunTest, ATableOfOneRowIsRun) {
+  Lay({{"Letters/a.doc", "A"}});
+  FakeQuery query(kColumns, Rows{{"5", "12", "a.doc", ""}});
+
+  Run(query);
+
+  const Log expected = {
+      "disable", "hourglass", "source C:\\Base\\",
+      "status Recherche des courriers créés...", "bar hidden", "progress shown", "process",
+      "animate", "max 1", "position 0", "bar shown", "process",
+      "status Gestion du courrier n°5 (1/1)", "position 1", "process",
+      "progress hidden", "still", "cursor", "enable", "process", kDone, "close"};
+  EXPECT_EQ(log_, expected);
+  EXPECT_EQ(Snapshot(), (Tree{{"Letters/12/a.doc", "A"}}));
+}
+
 TEST_F(RunTest, TheSecondRowOfAPatientFindsItsFolder) {
   Lay({{"Letters/a.doc", "A"}, {"Letters/b.doc", "B"}, {"Letters/9/", ""},
        {"Letters/c.doc", "C"}});
