@@ -1,6 +1,9 @@
 // Code page conversion: known characters of each page, the full round trip through the writer's
 // encoder, and what cannot be encoded.
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdio>
 
 #include "engine/paradox/CodePages.h"
 
@@ -70,6 +73,55 @@ TEST(CodePages, WhatCannotBeEncodedIsRefused) {
   EXPECT_TRUE(FromUtf8(1252, "abc", out));
   EXPECT_EQ(out, "abc");
 }
+
+// Every high byte of every page against the system's own converter, which knows these pages from
+// sources of its own: one wrong entry in a table shows here. A byte the converter refuses must be a
+// hole of ours too, except the unassigned bytes of the Windows pages (1250 to 1252), which we keep
+// as the C1 controls of the same number so that such text goes back byte for byte.
+struct IconvPage {
+  int code_page;
+  const char* iconv_name;
+};
+
+class CodePageAgainstIconv : public ::testing::TestWithParam<IconvPage> {};
+
+TEST_P(CodePageAgainstIconv, EveryHighByteReadsAlike) {
+  const IconvPage& page = GetParam();
+  const iconv_t converter = iconv_open("UTF-8", page.iconv_name);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    GTEST_SKIP() << "the system's iconv does not know " << page.iconv_name << ": code page " << page.code_page
+                 << " is not checked here";
+  }
+  for (int b = 0x80; b < 0x100; ++b) {
+    char in[1] = {static_cast<char>(b)};
+    char out[8] = {};
+    char* in_at = in;
+    char* out_at = out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    const bool known = iconv(converter, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1);
+    const std::string ours = ToUtf8(page.code_page, std::string(1, static_cast<char>(b)));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", b);
+    if (known) {
+      EXPECT_EQ(ours, std::string(out, static_cast<std::size_t>(out_at - out))) << page.iconv_name << " byte " << hex;
+    } else if (page.code_page >= 1250 && page.code_page <= 1252) {
+      EXPECT_EQ(ours, std::string("\xC2") + static_cast<char>(b)) << "byte " << hex << " kept as its C1 control";
+    } else {
+      EXPECT_EQ(ours, "\xEF\xBF\xBD") << page.iconv_name << " has no character for byte " << hex;
+    }
+  }
+  iconv_close(converter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, CodePageAgainstIconv,
+    ::testing::Values(IconvPage{437, "CP437"}, IconvPage{850, "CP850"}, IconvPage{852, "CP852"},
+                      IconvPage{860, "CP860"}, IconvPage{863, "CP863"}, IconvPage{865, "CP865"},
+                      IconvPage{866, "CP866"}, IconvPage{1250, "CP1250"}, IconvPage{1251, "CP1251"},
+                      IconvPage{1252, "CP1252"}, IconvPage{1051, "HP-ROMAN8"}),
+    [](const ::testing::TestParamInfo<IconvPage>& row) { return "Cp" + std::to_string(row.param.code_page); });
 
 }  // namespace
 }  // namespace classement::paradox
