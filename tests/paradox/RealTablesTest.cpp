@@ -7,6 +7,7 @@
 
 #include "engine/paradox/ParadoxTable.h"
 #include "tests/paradox/TestSupport.h"
+#include "tests/support/CaseName.h"
 
 namespace classement::paradox {
 namespace {
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"rparadox/empty.db", "7.x", false, 2048, 0, 1252, "I4 A30 A30 A20 A20 M20 G11"},
         HeaderCase{"rparadox/of.db", "3.5", false, 2048, 2197, 0, "A10 A7 A10 A50 D4 N8 N8 A30 A1 A20 A2 A20 A21 A9 A7 A30 A30 A7 A3"},
         HeaderCase{"rparadox/of_cp866.db", "4.x", false, 2048, 2197, 866, "A10 A7 A10 A50 D4 N8 N8 A30 A1 A20 A2 A20 A21 A9 A7 A30 A30 A7 A3"},
-        HeaderCase{"paradoxreader/PCLDATA/PCL.DB", "3.0", false, 1024, 161, 0, "A30 A30 A40 A30 A15 A40 A1 A1 A1 A1 A1 A1 A1 A1 A1 A5 S2"}));
+        HeaderCase{"paradoxreader/PCLDATA/PCL.DB", "3.0", false, 1024, 161, 0, "A30 A30 A40 A30 A15 A40 A1 A1 A1 A1 A1 A1 A1 A1 A1 A5 S2"}),
+    [](const auto& row) { return ::classement::testing::CaseName(row.param.file); });
 
 // A value that a given row holds, found by field name.
 struct ValueCase {
@@ -193,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xD1\x83\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD1\x81\xD1\x82\xD0\xB2\xD0\xBE USB-"
                   "\xD1\x84\xD0\xBB\xD0\xB5\xD1\x88\xD0\xBA\xD0\xB8 Kingston DataTraveler"},
         // HP Roman-8, which no header names: given as the default (1051)
-        ValueCase{"paradoxdriver/db/ROMAN8.db", 1051, 0, "A", "\xC5\xA0\xC2\xBD\xC6\x92\xC2\xB6"}));
+        ValueCase{"paradoxdriver/db/ROMAN8.db", 1051, 0, "A", "\xC5\xA0\xC2\xBD\xC6\x92\xC2\xB6"}),
+    [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, std::string(row.param.file) + " " + row.param.field); });
 
 TEST(RealTables, CodePageChoiceIsReported) {
   SKIP_WITHOUT_REALDATA();

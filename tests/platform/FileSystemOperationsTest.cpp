@@ -273,7 +273,8 @@ TEST_P(FileSystemOperations, UnchangedFoldersAreNotListedAgain) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, FileSystemOperations, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, FileSystemOperations, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "WithNotices" : "WithoutNotices"; });
 
 }  // namespace
 }  // namespace classement

@@ -115,7 +115,8 @@ TEST_P(FileSystemPaths, EachPathDesignatesWhatWindowsWould) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, FileSystemPaths, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, FileSystemPaths, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "WithNotices" : "WithoutNotices"; });
 
 }  // namespace
 }  // namespace classement

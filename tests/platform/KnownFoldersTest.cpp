@@ -220,7 +220,8 @@ TEST_P(KnownFolders, FoldersProvenUnderAnotherCaseLeadToTheirNamesOnTheDisk) {
   EXPECT_EQ(fs_->NativePathOfFolder(R"(c:\BASE\letters\dUrAnD)"), prefix_.Native("drive_c/Base/Letters/Durand"));
 }
 
-INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, KnownFolders, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, KnownFolders, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "WithNotices" : "WithoutNotices"; });
 
 }  // namespace
 }  // namespace classement

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "reclassify/LetterCandidates.h"
+#include "tests/support/CaseName.h"
 
 namespace classement {
 namespace {
@@ -30,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         CandidateCase{"memo", {"memo", "HED", "HE", "H", ""}},
         CandidateCase{"", {"", "HED", "HE", "H", ""}},
         CandidateCase{"x.", {"x.", "x.HED", "x.HE", "x.H", "x."}},
-        CandidateCase{".doc", {".doc", ".HED", ".HE", ".H", "."}}));
+        CandidateCase{".doc", {".doc", ".HED", ".HE", ".H", "."}}),
+    [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, row.param.stored); });
 
 }  // namespace
 }  // namespace classement

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "reclassify/SafeName.h"
+#include "tests/support/CaseName.h"
 
 namespace classement {
 namespace {
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"aux.h", false, false}, NameCase{"COM1", false, false},
         NameCase{"com9.doc", false, false}, NameCase{"LPT1", false, false},
         NameCase{"lpt5.x", false, false}, NameCase{"COM\xC2\xB9", false, false},
-        NameCase{"CONIN$", false, false}, NameCase{"conout$.x", false, false}));
+        NameCase{"CONIN$", false, false}, NameCase{"conout$.x", false, false}),
+    [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, row.param.name); });
 
 }  // namespace
 }  // namespace classement
