@@ -2,6 +2,9 @@
 // and what a table cannot hold is refused without leaving half a row behind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/paradox/ParadoxTable.h"
 #include "engine/paradox/testing/ProductTables.h"
 #include "engine/paradox/testing/TableWriter.h"
@@ -75,7 +78,53 @@ TEST_P(WriterBlockSizeTest, EveryValueComesBack) {
   for (int i = 0; i < rows; ++i) EXPECT_EQ(read[i], Expected(i)) << "row " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WriterBlockSizeTest, ::testing::Values(1, 2, 4, 8, 16, 32));
+INSTANTIATE_TEST_SUITE_P(Sizes, WriterBlockSizeTest, ::testing::Values(1, 2, 4, 8, 16, 32),
+    [](const ::testing::TestParamInfo<int>& row) { return "BlocksOf" + std::to_string(row.param) + "KiB"; });
+
+// Memos of every length the writer places differently: in the record's leader alone, in blocks of
+// packed blobs (more than one block of them), and in blocks of their own spanning one or several
+// 4 KiB blocks. Each reads back whole, the bytes at both ends of a blob included.
+std::string Memo(std::size_t length, int seed) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + (i * 7 + static_cast<std::size_t>(seed)) % 26);
+  if (length >= 2) {
+    text.front() = '<';
+    text.back() = '>';
+  }
+  return text;
+}
+
+TEST(Writer, MemosComeBackFromTheRecordPackedBlocksAndBlocksOfTheirOwn) {
+  ScratchDir dir;
+  const std::string path = dir.File("MEMOS.DB");
+  const std::size_t lengths[] = {0, 1, 10, 11, 16, 17, 100, 1000, 2048, 2049, 4087, 4088, 10000, 3, 2000, 2000, 2000};
+  {
+    auto writer = TableWriter::Create(path, {{"Id", FieldType::kLong, 0}, {"Texte", FieldType::kMemo, 10}});
+    int id = 0;
+    for (std::size_t length : lengths) writer->AddRow({std::to_string(++id), length == 0 ? Cell() : Memo(length, id)});
+    for (int i = 0; i < 70; ++i) writer->AddRow({std::to_string(++id), Memo(40, id)});  // more than 64 a block
+    writer->Finish();
+  }
+  const Rows read = ReadAll(path);
+  ASSERT_EQ(read.size(), std::size(lengths) + 70);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const std::size_t length = i < std::size(lengths) ? lengths[i] : 40;
+    EXPECT_EQ(read[i][1], Memo(length, static_cast<int>(i) + 1)) << "memo of " << length << " bytes, row " << i;
+  }
+
+  // The .MB holds both kinds of blocks, so that both ways of reading were taken above.
+  std::ifstream mb(dir.File("MEMOS.MB"), std::ios::binary);
+  ASSERT_TRUE(mb.good());
+  const std::string blocks((std::istreambuf_iterator<char>(mb)), {});
+  ASSERT_EQ(blocks.size() % 4096, 0u);
+  int single = 0, packed = 0;
+  for (std::size_t at = 4096; at < blocks.size(); at += 4096) {
+    if (blocks[at] == 2) ++single;
+    if (blocks[at] == 3) ++packed;
+  }
+  EXPECT_EQ(single, 4) << "2049, 4087, 4088 and 10000 bytes";
+  EXPECT_GE(packed, 3);
+}
 
 TEST(Writer, OlderVersionAndOtherCodePage) {
   ScratchDir dir;
@@ -154,7 +203,9 @@ TEST(Writer, ColumnListsThatParadoxCannotHoldAreRefused) {
       {{}, 12},
       {{{"A", FieldType::kAlpha, 0}}, 12},
       {{{"A", FieldType::kAlpha, 256}}, 12},
-      {{{"A", FieldType::kMemo, 20}}, 12},
+      {{{"A", FieldType::kMemo, 0}}, 12},
+      {{{"A", FieldType::kMemo, 241}}, 12},
+      {{{"A", FieldType::kBinary, 20}}, 12},
       {{{"Nom", FieldType::kLong, 0}, {"NOM", FieldType::kLong, 0}}, 12},
       {{{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", FieldType::kLong, 0}}, 12},
       {{{"", FieldType::kLong, 0}}, 12},

@@ -22,6 +22,15 @@ constexpr std::uint32_t kNoOldEncryption = 0xFF00FF00;  // what 4.x and later ke
 constexpr std::uint8_t kSortOrder = 0x62;
 constexpr char kSortOrderName[] = "ANSIINTL";
 constexpr int kHeaderGrain = 2048;
+constexpr int kBlobReference = 10;         // a blob field's last bytes: reference, length, number
+constexpr std::uint32_t kMbBlock = 4096;
+constexpr std::uint8_t kSingleBlobType = 2;
+constexpr std::uint8_t kPackedBlobsType = 3;
+constexpr int kSingleHeader = 9;           // type, block count, length, modification number
+constexpr int kPackedHeader = 12;
+constexpr int kPackedSlots = 64;
+constexpr int kSlotSize = 5;               // start / 16, length / 16 rounded up, number, rest
+constexpr std::uint32_t kPackedDataStart = 336;  // the first 16-byte boundary after the slots
 
 int FixedSize(FieldType type) {
   switch (type) {
@@ -88,6 +97,9 @@ TableWriter::TableWriter(std::string path, std::vector<ColumnDef> columns, Write
     seen.push_back(Upper(column.name));
     if (column.type == FieldType::kAlpha) {
       if (column.size < 1 || column.size > 255) throw WriterError("taille alpha invalide : " + column.name);
+    } else if (column.type == FieldType::kMemo) {
+      if (column.size < 1 || column.size > 240) throw WriterError("taille de mémo invalide : " + column.name);
+      column.size += kBlobReference;
     } else if (FixedSize(column.type) == 0) {
       throw WriterError("type de colonne non pris en charge : " + column.name);
     } else {
@@ -184,6 +196,18 @@ void TableWriter::EncodeRow(const std::vector<Cell>& cells, std::uint8_t* record
         EncodeDate(day_number, out);
         break;
       }
+      case FieldType::kMemo: {
+        std::string encoded;
+        if (!FromUtf8(options_.code_page, text, encoded)) throw bad();
+        if (encoded.empty()) break;  // an empty memo is NULL
+        const auto leader = static_cast<std::size_t>(column.size - kBlobReference);
+        std::memcpy(out, encoded.data(), std::min(leader, encoded.size()));
+        const std::uint32_t reference = encoded.size() <= leader ? 0 : StoreBlob(encoded);
+        PutU32Le(out + leader, reference);
+        PutU32Le(out + leader + 4, static_cast<std::uint32_t>(encoded.size()));
+        PutU16Le(out + leader + 8, 1);
+        break;
+      }
       case FieldType::kLogical:
         if (text == "True") {
           out[0] = 0x81;
@@ -274,6 +298,61 @@ void TableWriter::WriteAt(long offset, const std::uint8_t* bytes, std::size_t si
   }
 }
 
+void TableWriter::WriteBlobAt(long offset, const std::uint8_t* bytes, std::size_t size) {
+  if (std::fseek(blobs_.get(), offset, SEEK_SET) != 0 || std::fwrite(bytes, 1, size, blobs_.get()) != size) {
+    throw WriterError("écriture impossible dans le fichier des mémos de " + path_);
+  }
+}
+
+std::uint32_t TableWriter::StoreBlob(const std::string& bytes) {
+  if (!blobs_) {
+    const std::size_t slash = path_.find_last_of("/\\");
+    const std::size_t dot = path_.rfind('.');
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path_.substr(0, dot) : path_;
+    blobs_.reset(std::fopen((stem + ".MB").c_str(), "wb"));
+    if (!blobs_) throw WriterError("impossible de créer le fichier des mémos de " + path_);
+    std::vector<std::uint8_t> header(kMbBlock, 0);  // block 0: the file's own header
+    PutU16Le(&header[1], 1);
+    WriteBlobAt(0, header.data(), header.size());
+    blob_blocks_ = 1;
+  }
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  if (length <= kPackedBlobLimit) {
+    const std::uint32_t room = (length + 15) / 16 * 16;
+    if (packed_.empty() || packed_slots_ == kPackedSlots || packed_free_ + room > kMbBlock) {
+      packed_.assign(kMbBlock, 0);
+      packed_[0] = kPackedBlobsType;
+      PutU16Le(&packed_[1], 1);
+      packed_block_ = blob_blocks_++;
+      packed_slots_ = 0;
+      packed_free_ = kPackedDataStart;
+    }
+    const int slot = packed_slots_++;
+    std::uint8_t* entry = &packed_[kPackedHeader + slot * kSlotSize];
+    const std::uint32_t sixteens = (length + 15) / 16;
+    entry[0] = static_cast<std::uint8_t>(packed_free_ / 16);
+    entry[1] = static_cast<std::uint8_t>(sixteens);
+    PutU16Le(entry + 2, 1);
+    entry[4] = static_cast<std::uint8_t>(length - (sixteens - 1) * 16);
+    std::memcpy(&packed_[packed_free_], bytes.data(), length);
+    packed_free_ += room;
+    WriteBlobAt(static_cast<long>(packed_block_ * kMbBlock), packed_.data(), packed_.size());
+    return packed_block_ * kMbBlock | static_cast<std::uint32_t>(slot);
+  }
+  const std::uint32_t span = (length + kSingleHeader + kMbBlock - 1) / kMbBlock;
+  if (span > UINT16_MAX) throw WriterError("mémo trop long");
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(span) * kMbBlock, 0);
+  block[0] = kSingleBlobType;
+  PutU16Le(&block[1], span);
+  PutU32Le(&block[3], length);
+  PutU16Le(&block[7], 1);
+  std::memcpy(&block[kSingleHeader], bytes.data(), length);
+  const std::uint32_t first = blob_blocks_;
+  blob_blocks_ += span;
+  WriteBlobAt(static_cast<long>(first * kMbBlock), block.data(), block.size());
+  return first * kMbBlock | 0xFF;
+}
+
 void TableWriter::Finish() {
   if (finished_) return;
   finished_ = true;
@@ -282,6 +361,9 @@ void TableWriter::Finish() {
   WriteAt(0, header.data(), header.size());
   std::FILE* file = file_.release();
   if (std::fclose(file) != 0) throw WriterError("écriture impossible dans " + path_);
+  if (blobs_ && std::fclose(blobs_.release()) != 0) {
+    throw WriterError("écriture impossible dans le fichier des mémos de " + path_);
+  }
 }
 
 }  // namespace classement::paradox

@@ -1,8 +1,13 @@
 // Writes Paradox tables (7.x, or 4.x) for the tests, the demo practice and the benchmarks; the
 // utility itself never writes a table. Rows stream straight to the file one block at a time, so a
 // table of a million rows costs no more memory than one of ten. Supported field types: alpha,
-// short, long, autoincrement, number, currency, date and logical. The tables have no primary
+// short, long, autoincrement, number, currency, date, logical and memo. The tables have no primary
 // index (non-keyed), which every reader accepts.
+//
+// A memo keeps its first bytes in the record (its leader, `size` bytes); one that fits there stays
+// there alone, a longer one goes to the .MB beside the table (same name, extension "MB"): up to
+// kPackedBlobLimit bytes into a block of packed blobs shared with others (up to 64 a block), a
+// longer one into blocks of its own.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +30,11 @@ class WriterError : public std::runtime_error {
 struct ColumnDef {
   std::string name;  // UTF-8
   FieldType type;
-  int size = 0;      // alpha only: 1..255; the other types have a fixed size
+  int size = 0;      // alpha: 1..255; memo: the leader kept in the record, 1..240; others fixed
 };
+
+// The longest memo that goes into a block of packed blobs.
+inline constexpr std::uint32_t kPackedBlobLimit = 2048;
 
 struct WriterOptions {
   int code_page = 1252;
@@ -67,6 +75,9 @@ class TableWriter {
   void FlushBlock(std::uint16_t next);
   std::vector<std::uint8_t> BuildHeader() const;
   void WriteAt(long offset, const std::uint8_t* bytes, std::size_t size);
+  // Stores a memo's bytes in the .MB; the reference that the record keeps.
+  std::uint32_t StoreBlob(const std::string& bytes);
+  void WriteBlobAt(long offset, const std::uint8_t* bytes, std::size_t size);
 
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -80,6 +91,13 @@ class TableWriter {
   int header_size_ = 0;
   int rows_per_block_ = 0;
   std::unique_ptr<std::FILE, Closer> file_;
+  // The .MB, opened with the first memo that does not fit its leader.
+  std::unique_ptr<std::FILE, Closer> blobs_;
+  std::uint32_t blob_blocks_ = 0;          // 4 KiB blocks of the .MB, its header included
+  std::vector<std::uint8_t> packed_;       // the block of packed blobs being filled, if any
+  std::uint32_t packed_block_ = 0;         // its number
+  int packed_slots_ = 0;
+  std::uint32_t packed_free_ = 0;          // where its next blob's bytes go
   std::vector<std::uint8_t> block_;
   int rows_in_block_ = 0;
   std::uint16_t blocks_ = 0;  // blocks written so far, the current one not included
