@@ -78,6 +78,8 @@ struct LocateCase {
   std::vector<std::string> log;
 };
 
+void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.name; }
+
 class LocateTest : public DiscoveryTest, public ::testing::WithParamInterface<LocateCase> {};
 
 TEST_P(LocateTest, FindsTheInstallation) {
@@ -151,6 +153,8 @@ struct PrivateDirCase {
   bool set;
 };
 
+void PrintTo(const PrivateDirCase& c, std::ostream* os) { *os << c.name; }
+
 class PrivateDirTest : public DiscoveryTest, public ::testing::WithParamInterface<PrivateDirCase> {};
 
 TEST_P(PrivateDirTest, IsSetOnlyWhenItDiffers) {
@@ -203,6 +207,8 @@ struct SelectionCase {
   std::string initial_dir;  // the dialog's, afterwards
   std::string last;         // the last line of the log
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 class SelectionTest : public DiscoveryTest, public ::testing::WithParamInterface<SelectionCase> {};
 

@@ -247,6 +247,8 @@ struct SilenceCase {
   std::size_t rows_read;    // LETTERS rows read before the failure
 };
 
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+
 class SilentServer : public Odbc, public ::testing::WithParamInterface<SilenceCase> {};
 
 TEST_P(SilentServer, EveryWaitEndsWithTheEnginesMessage) {

@@ -83,6 +83,8 @@ struct IconvPage {
   const char* iconv_name;
 };
 
+void PrintTo(const IconvPage& c, std::ostream* os) { *os << c.iconv_name; }
+
 class CodePageAgainstIconv : public ::testing::TestWithParam<IconvPage> {};
 
 TEST_P(CodePageAgainstIconv, EveryHighByteReadsAlike) {

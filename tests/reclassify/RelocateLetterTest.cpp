@@ -246,6 +246,8 @@ struct FailedMoveCase {
   Tree after;
 };
 
+void PrintTo(const FailedMoveCase& c, std::ostream* os) { *os << c.name; }
+
 class FailedMoveOntoItselfTest : public DiskFixture, public ::testing::WithParamInterface<FailedMoveCase> {};
 
 TEST_P(FailedMoveOntoItselfTest, DeletesNothing) {
