@@ -46,7 +46,7 @@ bool IsTemporaryName(std::string_view name) {
   return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
 }
 
-std::vector<std::string> RemoveLeftovers(const std::string& native_folder) {
+std::vector<std::string> RemoveLeftovers(const std::string& native_folder, DiskCalls& calls) {
   DIR* listing = opendir(native_folder.c_str());
   if (listing == nullptr) return {};
   std::vector<std::string> candidates;
@@ -54,11 +54,11 @@ std::vector<std::string> RemoveLeftovers(const std::string& native_folder) {
     if (IsTemporaryName(entry->d_name)) candidates.emplace_back(entry->d_name);
   }
   closedir(listing);
-  return RemoveLeftovers(native_folder, candidates);
+  return RemoveLeftovers(native_folder, candidates, calls);
 }
 
 std::vector<std::string> RemoveLeftovers(const std::string& native_folder,
-                                         const std::vector<std::string>& candidates) {
+                                         const std::vector<std::string>& candidates, DiskCalls& calls) {
   std::vector<std::string> removed;
   for (const std::string& name : candidates) {
     if (!IsTemporaryName(name)) continue;
@@ -71,7 +71,7 @@ std::vector<std::string> RemoveLeftovers(const std::string& native_folder,
     struct stat now {};
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         lstat(native.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev &&
-        unlink(native.c_str()) == 0) {
+        calls.Remove(native) == 0) {
       removed.push_back(name);
     }
     close(fd);
@@ -79,7 +79,7 @@ std::vector<std::string> RemoveLeftovers(const std::string& native_folder,
   return removed;
 }
 
-int ReplaceFileAtomically(const std::string& native_path, const std::string& bytes) {
+int ReplaceFileAtomically(const std::string& native_path, const std::string& bytes, DiskCalls& calls) {
   // Through a symbolic link, the file it points to is the one replaced.
   std::string target = native_path;
   if (char* resolved = realpath(native_path.c_str(), nullptr); resolved != nullptr) {
@@ -88,36 +88,35 @@ int ReplaceFileAtomically(const std::string& native_path, const std::string& byt
   }
   const auto cut = target.find_last_of('/');
   const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : target.substr(0, cut));
-  RemoveLeftovers(folder);
+  RemoveLeftovers(folder, calls);
   std::string temporary = folder + "/" + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
-  const int fd = mkostemps(temporary.data(), static_cast<int>(sizeof(kTemporarySuffix) - 1), O_CLOEXEC);
-  if (fd < 0) return errno;
+  int fd = -1;
+  if (const int error = calls.MakeTemporary(temporary, static_cast<int>(sizeof(kTemporarySuffix) - 1), fd);
+      error != 0) {
+    return error;
+  }
   // Held until the rename is done: the file system's sweep of leftovers (LinuxFileSystem.h) leaves
   // a temporary file alone while its writer holds the lock.
   flock(fd, LOCK_EX | LOCK_NB);
   int error = 0;
   for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno != EINTR) error = errno;
-      continue;
-    }
-    done += static_cast<std::size_t>(put);
+    std::size_t put = 0;
+    error = calls.Write(fd, temporary, bytes.data() + done, bytes.size() - done, put);
+    if (error == EINTR) error = 0;
+    done += put;
   }
   struct stat old {};
   const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error == 0) error = calls.SyncFile(fd, temporary);
+  if (error == 0) error = calls.Rename(temporary, target);
   close(fd);  // fsync has already reported any error of the data's way to the disk
   if (error != 0) {
-    unlink(temporary.c_str());
+    (void)calls.Remove(temporary);
     return error;
   }
-  if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  // The new content is in place either way; the folder's sync makes its name durable.
+  (void)calls.SyncFolder(folder);
   return 0;
 }
 

@@ -61,23 +61,8 @@ const char kFolderTakenText[] = "Un dossier porte déjà ce nom.";
 const char kFileWhereFolderText[] = "Un fichier porte le nom d'un dossier du chemin.";
 const char kSameFileText[] = "La source et la destination sont le même fichier.";
 
-// rename(2) that refuses to replace; plain rename where the file system cannot refuse (after our
-// own check that the name is free).
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-void SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);  // best effort: the data itself was synced before the rename
-  close(fd);
-}
-
 // Copies the whole of `in` to `out` (the native file `out_path`); 0 or errno.
-int CopyData(int in, int out, const std::string& out_path, DiskSteps* steps) {
+int CopyData(int in, int out, const std::string& out_path, DiskCalls& calls) {
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     const ssize_t got = read(in, buffer.data(), buffer.size());
@@ -86,13 +71,11 @@ int CopyData(int in, int out, const std::string& out_path, DiskSteps* steps) {
       if (errno == EINTR) continue;
       return errno;
     }
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      if (steps != nullptr) steps->DataWritten(out_path, buffer.data() + done, static_cast<std::size_t>(put));
+    for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
+      std::size_t put = 0;
+      const int error = calls.Write(out, out_path, buffer.data() + done, static_cast<std::size_t>(got) - done, put);
+      if (error == EINTR) continue;
+      if (error != 0) return error;
       done += put;
     }
   }
@@ -235,17 +218,16 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
           return place;
         }
         const std::string created = Join(folder, wanted);
-        if (mkdir(created.c_str(), 0777) != 0) {
-          if (errno == EEXIST) {  // made by someone else meanwhile: look again
+        if (const int error = calls_->MakeFolder(created); error != 0) {
+          if (error == EEXIST) {  // made by someone else meanwhile: look again
             index_.CatchUp();
             index_.Forget(folder);
             folder_known = false;
             continue;
           }
-          place.status = StatusFromErrno(errno, context);
+          place.status = StatusFromErrno(error, context);
           return place;
         }
-        if (steps_ != nullptr) steps_->FolderCreated(created);
         index_.NoteAdded(folder, wanted, FolderIndex::Kind::kFolder);
         matches.assign(1, wanted);
         kinds.clear();
@@ -419,8 +401,7 @@ Status LinuxFileSystem::CreateFolder(const std::string& path) {
   if (place.folder.empty() || parsed->names.size() <= parsed->fixed) {
     return StatusFromErrno(ENOENT, context);  // a drive or a share is never created
   }
-  if (mkdir(place.native.c_str(), 0777) != 0) return StatusFromErrno(errno, context);
-  if (steps_ != nullptr) steps_->FolderCreated(place.native);
+  if (const int error = calls_->MakeFolder(place.native); error != 0) return StatusFromErrno(error, context);
   index_.NoteAdded(place.folder, place.name, FolderIndex::Kind::kFolder);
   return Status::Ok();
 }
@@ -446,36 +427,35 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
     return StatusFromErrno(error, context);
   }
   std::string temporary = Join(target.folder, std::string(kTemporaryPrefix) + "XXXXXX" + kTemporarySuffix);
-  const int out = mkostemps(temporary.data(), static_cast<int>(sizeof(kTemporarySuffix) - 1), O_CLOEXEC);
-  if (out < 0) {
-    const int error = errno;
+  int out = -1;
+  if (const int error = calls_->MakeTemporary(temporary, static_cast<int>(sizeof(kTemporarySuffix) - 1), out);
+      error != 0) {
     close(in);
     return StatusFromErrno(error, context);
   }
   // Held until the file is closed: a sweep in another process leaves a file that is being written.
   flock(out, LOCK_EX | LOCK_NB);
-  if (steps_ != nullptr) steps_->FileCreated(temporary);
-  int error = CopyData(in, out, temporary, steps_);
+  int error = CopyData(in, out, temporary, *calls_);
   close(in);
   if (error == 0 && fchmod(out, source_info.st_mode & 0777) != 0) error = errno;
   if (error == 0) {
     const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
     futimens(out, times);  // keeping the date is a courtesy, not a condition
   }
-  if (error == 0 && fsync(out) != 0) error = errno;
-  if (error == 0 && steps_ != nullptr) steps_->FileSynced(temporary);
+  if (error == 0) error = calls_->SyncFile(out, temporary);
   // Over the existing entry (whatever its case) so that the name is never free in between; still
   // under the lock, so that no sweep takes the complete copy for a leftover.
-  if (error == 0 && rename(temporary.c_str(), target.native.c_str()) != 0) error = errno;
-  if (error == 0 && steps_ != nullptr) steps_->Renamed(temporary, target.native);
+  if (error == 0) error = calls_->Rename(temporary, target.native);
   close(out);  // fsync has already reported any error of the data's way to the disk
   if (error != 0) {
-    if (unlink(temporary.c_str()) == 0 && steps_ != nullptr) steps_->Removed(temporary);
+    (void)calls_->Remove(temporary);
     return StatusFromErrno(error, context);
   }
-  SyncFolder(target.folder);
-  if (steps_ != nullptr) steps_->FolderSynced(target.folder);
   index_.NoteAdded(target.folder, target.name, FolderIndex::Kind::kFile);
+  // The copy's new name must reach the disk before anything else happens: between two disks, this
+  // sync alone orders it before the removal of the source on the other one. Until it has succeeded
+  // the copy is not made sure of, and the source is left where it is.
+  if (error = calls_->SyncFolder(target.folder); error != 0) return StatusFromErrno(error, context);
   return Status::Ok();
 }
 
@@ -483,10 +463,9 @@ Status LinuxFileSystem::FixCase(const Place& target, FolderIndex::Kind kind, con
   // The file now lies under the existing entry's name; it takes the case written by the caller.
   if (target.name == target.written) return Status::Ok();
   const std::string wanted = Join(target.folder, target.written);
-  if (const int error = RenameNoReplace(target.native, wanted); error != 0) {
+  if (const int error = calls_->RenameNoReplace(target.native, wanted); error != 0) {
     return StatusFromErrno(error, context);
   }
-  if (steps_ != nullptr) steps_->Renamed(target.native, wanted);
   index_.NoteRemoved(target.folder, target.name);
   index_.NoteAdded(target.folder, target.written, kind);
   return Status::Ok();
@@ -532,20 +511,19 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
   const Context context("déplacement de ", from, " vers ", to);
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
-  const bool moved_entry = !moves_by_copy_ && rename(source.native.c_str(), target.native.c_str()) == 0;
+  const int renamed = moves_by_copy_ ? EXDEV : calls_->Rename(source.native, target.native);
+  const bool moved_entry = renamed == 0;
   if (moved_entry) {
-    if (steps_ != nullptr) steps_->Renamed(source.native, target.native);
     index_.NoteRemoved(source.folder, source.name);
     // The entry itself moved: a plain file when the set knew it as one, else perhaps a link.
     index_.NoteAdded(target.folder, target.name, source.kind);
-  } else if (moves_by_copy_ || errno == EXDEV) {
+  } else if (renamed == EXDEV) {
     // Another file system: the complete copy reaches the disk before the source goes.
     if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
-    if (unlink(source.native.c_str()) != 0) return StatusFromErrno(errno, context);
-    if (steps_ != nullptr) steps_->Removed(source.native);
+    if (const int error = calls_->Remove(source.native); error != 0) return StatusFromErrno(error, context);
     index_.NoteRemoved(source.folder, source.name);
   } else {
-    return StatusFromErrno(errno, context);
+    return StatusFromErrno(renamed, context);
   }
   // The file is complete under the name either way.
   (void)FixCase(target, moved_entry ? source.kind : FolderIndex::Kind::kFile, context);
@@ -560,8 +538,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
   if (!place.exists || !S_ISREG(place.info.st_mode) || place.trailing_separator) {
     return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   }
-  if (unlink(place.native.c_str()) != 0) return StatusFromErrno(errno, context);
-  if (steps_ != nullptr) steps_->Removed(place.native);
+  if (const int error = calls_->Remove(place.native); error != 0) return StatusFromErrno(error, context);
   index_.NoteRemoved(place.folder, place.name);
   return Status::Ok();
 }
@@ -586,10 +563,9 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
     return StatusFromErrno(EEXIST, context);
   }
   if (name == place.name) return Status::Ok();
-  if (const int error = RenameNoReplace(place.native, Join(place.folder, name)); error != 0) {
+  if (const int error = calls_->RenameNoReplace(place.native, Join(place.folder, name)); error != 0) {
     return StatusFromErrno(error, context);
   }
-  if (steps_ != nullptr) steps_->Renamed(place.native, Join(place.folder, name));
   index_.NoteRemoved(place.folder, place.name);
   index_.NoteAdded(place.folder, name, place.kind);
   return Status::Ok();
@@ -637,17 +613,14 @@ void LinuxFileSystem::SweepLeftovers(const std::string& folder) {
     case FolderIndex::Sweep::kFirst:
       // The watched set holds every name in the folder: no need to list it again.
       if (candidates.empty()) return;
-      removed = RemoveLeftovers(folder, candidates);
+      removed = RemoveLeftovers(folder, candidates, *calls_);
       break;
     case FolderIndex::Sweep::kNoWatchedSet:
       if (!swept_.insert(folder).second) return;
-      removed = RemoveLeftovers(folder);
+      removed = RemoveLeftovers(folder, *calls_);
       break;
   }
-  for (const std::string& name : removed) {
-    if (steps_ != nullptr) steps_->Removed(Join(folder, name));
-    index_.NoteRemoved(folder, name);
-  }
+  for (const std::string& name : removed) index_.NoteRemoved(folder, name);
 }
 
 std::optional<std::string> LinuxFileSystem::WindowsPathOfNative(const std::string& native_path) {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
-#include "platform/linux/DiskSteps.h"
+#include "platform/linux/DiskCalls.h"
 #include "platform/linux/FolderIndex.h"
 #include "platform/text/PathParser.h"
 
@@ -90,9 +90,9 @@ class LinuxFileSystem : public FileSystem {
 
   const FolderIndex& index() const { return index_; }
 
-  // For harnesses: every change to the disk is told to `steps` (nullptr: to no one); the object
-  // must outlive its use here.
-  void SetDiskSteps(DiskSteps* steps) { steps_ = steps; }
+  // For harnesses: every change to the disk goes through `calls` (DiskCalls.h), which must outlive
+  // its use here.
+  void SetDiskCalls(DiskCalls& calls) { calls_ = &calls; }
   // For harnesses: moves take the path they take between two file systems (copy, sync, then
   // delete the source) even when a rename would do.
   void SetMovesByCopy(bool by_copy) { moves_by_copy_ = by_copy; }
@@ -141,7 +141,7 @@ class LinuxFileSystem : public FileSystem {
 
   std::string prefix_;
   FolderIndex index_;
-  DiskSteps* steps_ = nullptr;
+  DiskCalls* calls_ = &RealDiskCalls();
   bool moves_by_copy_ = false;
   std::unordered_set<std::string> swept_;
   // The last paths parsed, with their drive or share.

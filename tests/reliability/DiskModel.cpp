@@ -1,5 +1,6 @@
 #include "tests/reliability/DiskModel.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -40,43 +41,47 @@ DiskImage::File& Existing(DiskImage& image, const std::string& path) {
 
 }  // namespace
 
-DiskImage ImageAfterCut(const DiskImage& initial, const fs::path& root,
-                        const std::vector<DiskStep>& steps, std::size_t cut, UnsyncedData unsynced,
-                        std::mt19937& random) {
-  DiskImage image = initial;
-  for (std::size_t i = 0; i < cut && i < steps.size(); ++i) {
-    const DiskStep& step = steps[i];
-    const std::string path = Relative(root, step.path);
-    switch (step.kind) {
-      case DiskStep::Kind::kFolderCreated:
-        image.folders.insert(path);
-        break;
-      case DiskStep::Kind::kFileCreated:
-        image.files[path] = {};
-        break;
-      case DiskStep::Kind::kDataWritten:
-        Existing(image, path).pending += step.data;
-        break;
-      case DiskStep::Kind::kFileSynced: {
-        DiskImage::File& file = Existing(image, path);
-        file.durable += file.pending;
-        file.pending.clear();
-        break;
-      }
-      case DiskStep::Kind::kRenamed: {
-        const std::string to = Relative(root, step.second);
-        DiskImage::File moved = Existing(image, path);
-        image.files.erase(path);
-        image.files[to] = std::move(moved);
-        break;
-      }
-      case DiskStep::Kind::kRemoved:
-        if (image.files.erase(path) == 0) throw std::runtime_error("suppression d'un fichier absent : " + path);
-        break;
-      case DiskStep::Kind::kFolderSynced:
-        break;
+namespace {
+
+bool IsFolderStep(DiskStep::Kind kind) {
+  return kind == DiskStep::Kind::kFolderCreated || kind == DiskStep::Kind::kFolderSynced;
+}
+
+void Apply(DiskImage& image, const fs::path& root, const DiskStep& step) {
+  const std::string path = Relative(root, step.path);
+  switch (step.kind) {
+    case DiskStep::Kind::kFolderCreated:
+      image.folders.insert(path);
+      break;
+    case DiskStep::Kind::kFileCreated:
+      image.files[path] = {};
+      break;
+    case DiskStep::Kind::kDataWritten:
+      Existing(image, path).pending += step.data;
+      break;
+    case DiskStep::Kind::kFileSynced: {
+      DiskImage::File& file = Existing(image, path);
+      file.durable += file.pending;
+      file.pending.clear();
+      break;
     }
+    case DiskStep::Kind::kRenamed: {
+      const std::string to = Relative(root, step.second);
+      DiskImage::File moved = Existing(image, path);
+      image.files.erase(path);
+      image.files[to] = std::move(moved);
+      break;
+    }
+    case DiskStep::Kind::kRemoved:
+      if (image.files.erase(path) == 0) throw std::runtime_error("suppression d'un fichier absent : " + path);
+      break;
+    case DiskStep::Kind::kFolderSynced:
+      break;
   }
+}
+
+// The bytes written and never synced: none of them, or a beginning of them, reach the disk.
+void LoseUnsyncedData(DiskImage& image, UnsyncedData unsynced, std::mt19937& random) {
   for (auto& [path, file] : image.files) {
     if (file.pending.empty()) continue;
     std::size_t kept = 0;
@@ -86,6 +91,50 @@ DiskImage ImageAfterCut(const DiskImage& initial, const fs::path& root,
     file.durable += file.pending.substr(0, kept);
     file.pending.clear();
   }
+}
+
+}  // namespace
+
+DiskImage ImageAfterCut(const DiskImage& initial, const fs::path& root,
+                        const std::vector<DiskStep>& steps, std::size_t cut, UnsyncedData unsynced,
+                        std::mt19937& random) {
+  DiskImage image = initial;
+  for (std::size_t i = 0; i < cut && i < steps.size(); ++i) Apply(image, root, steps[i]);
+  LoseUnsyncedData(image, unsynced, random);
+  return image;
+}
+
+DiskImage ImageAfterCut(const DiskImage& initial, const fs::path& root,
+                        const std::vector<DiskStep>& steps, std::size_t cut, UnsyncedData unsynced,
+                        std::mt19937& random, const DiskOf& disk_of) {
+  const std::size_t done = std::min(cut, steps.size());
+  // Each step's disk, each disk's count of steps and the count its last folder sync makes durable.
+  std::vector<int> disk(done);
+  std::map<int, std::size_t> given, durable;
+  for (std::size_t i = 0; i < done; ++i) {
+    const DiskStep& step = steps[i];
+    disk[i] = disk_of(Relative(root, step.path), IsFolderStep(step.kind));
+    if (step.kind == DiskStep::Kind::kRenamed && disk_of(Relative(root, step.second), false) != disk[i]) {
+      throw std::runtime_error("renommage d'un disque à l'autre : " + step.path);
+    }
+    ++given[disk[i]];
+    if (step.kind == DiskStep::Kind::kFolderSynced) durable[disk[i]] = given[disk[i]];
+  }
+  std::map<int, std::size_t> kept;
+  for (const auto& [d, count] : given) {
+    const std::size_t least = durable[d];
+    switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+      case 0: kept[d] = least; break;
+      case 1: kept[d] = count; break;
+      default: kept[d] = std::uniform_int_distribution<std::size_t>(least, count)(random); break;
+    }
+  }
+  DiskImage image = initial;
+  std::map<int, std::size_t> applied;
+  for (std::size_t i = 0; i < done; ++i) {
+    if (applied[disk[i]]++ < kept[disk[i]]) Apply(image, root, steps[i]);
+  }
+  LoseUnsyncedData(image, unsynced, random);
   return image;
 }
 

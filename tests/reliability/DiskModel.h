@@ -11,19 +11,26 @@
 //     that followed them are there (a file renamed into place unsynced may be found empty or cut
 //     short under its new name);
 //   - what was on the disk before the recording is durable.
-// Syncing a folder changes nothing in this model (name changes are already kept in order); the
-// model is therefore no kinder than the file systems it stands for.
+// On one disk, syncing a folder changes nothing (name changes are already kept in order).
+//
+// Two disks keep two independent logs: the name changes of each disk reach it in order, but a cut
+// may find any beginning of one disk's log next to any beginning of the other's (an unsynced
+// rename on one lost while a later delete on the other survives). Syncing a folder makes every
+// earlier name change of its disk durable (the journal is committed): after a cut, each disk keeps
+// at least everything up to its last folder sync, and perhaps more. A rename never crosses disks.
+// The model is therefore no kinder than the file systems it stands for.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/linux/DiskSteps.h"
+#include "platform/linux/DiskCalls.h"
 
 namespace classement::reliability {
 
@@ -35,26 +42,71 @@ struct DiskStep {
   std::string data;    // the bytes of a write
 };
 
-// Records the steps told by a LinuxFileSystem.
-class StepRecorder final : public platform_linux::DiskSteps {
+// Makes the real system calls and records each one that succeeded, as the kernel answered it: put
+// under a LinuxFileSystem (SetDiskCalls), it learns every change the file system made to the disk.
+class StepRecorder final : public platform_linux::DiskCalls {
  public:
   const std::vector<DiskStep>& steps() const { return steps_; }
 
-  void FolderCreated(const std::string& native) override { Add(DiskStep::Kind::kFolderCreated, native); }
-  void FileCreated(const std::string& native) override { Add(DiskStep::Kind::kFileCreated, native); }
-  void DataWritten(const std::string& native, const char* data, std::size_t size) override {
-    steps_.push_back({DiskStep::Kind::kDataWritten, native, {}, std::string(data, size)});
+  int MakeFolder(const std::string& native) override {
+    return Record(DiskCalls::MakeFolder(native), DiskStep::Kind::kFolderCreated, native);
   }
-  void FileSynced(const std::string& native) override { Add(DiskStep::Kind::kFileSynced, native); }
-  void Renamed(const std::string& from, const std::string& to) override {
-    steps_.push_back({DiskStep::Kind::kRenamed, from, to, {}});
+  int MakeTemporary(std::string& native, int suffix_length, int& fd) override {
+    const int error = DiskCalls::MakeTemporary(native, suffix_length, fd);
+    return Record(error, DiskStep::Kind::kFileCreated, native);
   }
-  void Removed(const std::string& native) override { Add(DiskStep::Kind::kRemoved, native); }
-  void FolderSynced(const std::string& native) override { Add(DiskStep::Kind::kFolderSynced, native); }
+  int Write(int fd, const std::string& native, const char* data, std::size_t size, std::size_t& put) override {
+    const int error = DiskCalls::Write(fd, native, data, size, put);
+    if (error == 0) steps_.push_back({DiskStep::Kind::kDataWritten, native, {}, std::string(data, put)});
+    return error;
+  }
+  int SyncFile(int fd, const std::string& native) override {
+    return Record(DiskCalls::SyncFile(fd, native), DiskStep::Kind::kFileSynced, native);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Record(DiskCalls::Rename(from, to), DiskStep::Kind::kRenamed, from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return Record(DiskCalls::RenameNoReplace(from, to), DiskStep::Kind::kRenamed, from, to);
+  }
+  int Remove(const std::string& native) override {
+    return Record(DiskCalls::Remove(native), DiskStep::Kind::kRemoved, native);
+  }
+  int SyncFolder(const std::string& native) override {
+    return Record(DiskCalls::SyncFolder(native), DiskStep::Kind::kFolderSynced, native);
+  }
 
  private:
-  void Add(DiskStep::Kind kind, const std::string& path) { steps_.push_back({kind, path, {}, {}}); }
+  int Record(int error, DiskStep::Kind kind, const std::string& path, const std::string& second = {}) {
+    if (error == 0) steps_.push_back({kind, path, second, {}});
+    return error;
+  }
   std::vector<DiskStep> steps_;
+};
+
+// A negative control: the calls of `below`, except that every folder sync is skipped and reported
+// as done, as if the code did not make it. Put between a file system and a StepRecorder, the
+// recording then lacks the syncs exactly as the disk would.
+class SkippedFolderSyncs final : public platform_linux::DiskCalls {
+ public:
+  explicit SkippedFolderSyncs(platform_linux::DiskCalls& below) : below_(below) {}
+  int MakeFolder(const std::string& native) override { return below_.MakeFolder(native); }
+  int MakeTemporary(std::string& native, int suffix_length, int& fd) override {
+    return below_.MakeTemporary(native, suffix_length, fd);
+  }
+  int Write(int fd, const std::string& native, const char* data, std::size_t size, std::size_t& put) override {
+    return below_.Write(fd, native, data, size, put);
+  }
+  int SyncFile(int fd, const std::string& native) override { return below_.SyncFile(fd, native); }
+  int Rename(const std::string& from, const std::string& to) override { return below_.Rename(from, to); }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return below_.RenameNoReplace(from, to);
+  }
+  int Remove(const std::string& native) override { return below_.Remove(native); }
+  int SyncFolder(const std::string&) override { return 0; }
+
+ private:
+  platform_linux::DiskCalls& below_;
 };
 
 // A folder tree in memory: paths relative to its root, "/" separated.
@@ -83,6 +135,18 @@ DiskImage ScanImage(const std::filesystem::path& root);
 DiskImage ImageAfterCut(const DiskImage& initial, const std::filesystem::path& root,
                         const std::vector<DiskStep>& steps, std::size_t cut, UnsyncedData unsynced,
                         std::mt19937& random);
+
+// Which disk a path lies on: `relative` to the observed root, `folder` when the step is about the
+// folder itself (created or synced) rather than a file in it.
+using DiskOf = std::function<int(const std::string& relative, bool folder)>;
+
+// The same over several disks: a cut before step `cut`, after which each disk keeps its own
+// beginning of the name changes it was given, chosen at random from what its folder syncs make
+// durable up to all of them (at each extreme a third of the time). Throws as above, and for a
+// rename from one disk to another.
+DiskImage ImageAfterCut(const DiskImage& initial, const std::filesystem::path& root,
+                        const std::vector<DiskStep>& steps, std::size_t cut, UnsyncedData unsynced,
+                        std::mt19937& random, const DiskOf& disk_of);
 
 // Replaces everything under `root` by the image (what reached the disk: durable bytes only).
 void WriteImage(const DiskImage& image, const std::filesystem::path& root);

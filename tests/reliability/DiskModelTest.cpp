@@ -2,8 +2,11 @@
 // keeps a letter whole at every step while a copy without its sync would not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/reliability/DiskModel.h"
 #include "tests/reliability/Scratch.h"
@@ -99,6 +102,88 @@ TEST(CutModel, RefusesStepsThatDoNotBelongToTheImage) {
   }
 }
 
+// Two disks: the letters folder's own files on one, the patient folders on the other.
+int LettersOrPatients(const std::string& relative, bool folder) {
+  return folder || relative.find('/') != std::string::npos ? 1 : 0;
+}
+
+bool WholeSomewhere(const DiskImage& image, const std::string& content) {
+  for (const char* path : {"a.doc", "12/a.doc"}) {
+    const auto it = image.files.find(path);
+    if (it != image.files.end() && it->second.durable == content) return true;
+  }
+  return false;
+}
+
+// Every cut of `steps`, each with many draws of what each disk kept: true when some draw leaves
+// the letter nowhere whole.
+bool SomeCutLosesTheLetter(const std::vector<DiskStep>& steps, const DiskImage& initial,
+                           const fs::path& root, const std::string& content, const DiskOf& disk_of) {
+  std::mt19937 random(7);
+  for (std::size_t cut = 0; cut <= steps.size(); ++cut) {
+    for (int draw = 0; draw < 30; ++draw) {
+      const auto mode = draw % 2 == 0 ? UnsyncedData::kLost : UnsyncedData::kCutShort;
+      if (!WholeSomewhere(ImageAfterCut(initial, root, steps, cut, mode, random, disk_of), content)) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<DiskStep> Without(const std::vector<DiskStep>& steps, Kind kind) {
+  std::vector<DiskStep> kept;
+  for (const auto& step : steps) {
+    if (step.kind != kind) kept.push_back(step);
+  }
+  return kept;
+}
+
+TEST(TwoDisks, TheFolderSyncAloneOrdersTheRenameBeforeTheDeleteOnTheOtherDisk) {
+  DiskImage initial;
+  initial.files["a.doc"].durable = "letter";
+  initial.folders.insert("12");
+  const DiskOf one_disk = [](const std::string&, bool) { return 0; };
+  EXPECT_FALSE(SomeCutLosesTheLetter(kSyncedCopy, initial, kRoot, "letter", LettersOrPatients));
+  const auto unsynced_folder = Without(kSyncedCopy, Kind::kFolderSynced);
+  EXPECT_FALSE(SomeCutLosesTheLetter(unsynced_folder, initial, kRoot, "letter", one_disk));
+  EXPECT_TRUE(SomeCutLosesTheLetter(unsynced_folder, initial, kRoot, "letter", LettersOrPatients));
+}
+
+TEST(TwoDisks, EachDiskKeepsABeginningOfItsOwnLog) {
+  // A rename on the patients' disk, then a delete on the letters folder's disk, nothing synced:
+  // all four combinations can be found after a cut at the end, and nothing else.
+  DiskImage initial;
+  initial.files["a.doc"].durable = "a";
+  initial.files["12/x.HED"].durable = "x";
+  const std::vector<DiskStep> steps = {Step(Kind::kRenamed, "12/x.HED", "12/x.doc"), Step(Kind::kRemoved, "a.doc")};
+  std::set<Files> seen;
+  std::mt19937 random(3);
+  for (int draw = 0; draw < 200; ++draw) {
+    seen.insert(Contents(ImageAfterCut(initial, kRoot, steps, steps.size(), UnsyncedData::kLost, random,
+                                       LettersOrPatients)));
+  }
+  const std::set<Files> expected = {{{"a.doc", "a"}, {"12/x.HED", "x"}},
+                                    {{"a.doc", "a"}, {"12/x.doc", "x"}},
+                                    {{"12/x.HED", "x"}},
+                                    {{"12/x.doc", "x"}}};
+  EXPECT_EQ(seen, expected);
+  // A folder sync between them makes the rename durable before the delete can be.
+  const std::vector<DiskStep> synced = {steps[0], Step(Kind::kFolderSynced, "12"), steps[1]};
+  for (int draw = 0; draw < 100; ++draw) {
+    const Files files = Contents(ImageAfterCut(initial, kRoot, synced, synced.size(), UnsyncedData::kLost, random,
+                                               LettersOrPatients));
+    EXPECT_EQ(files.count("12/x.doc"), 1u);
+  }
+}
+
+TEST(TwoDisks, RefusesARenameFromOneDiskToTheOther) {
+  DiskImage initial;
+  initial.files["a.doc"].durable = "a";
+  std::mt19937 random(1);
+  const std::vector<DiskStep> steps = {Step(Kind::kRenamed, "a.doc", "12/a.doc")};
+  EXPECT_THROW(ImageAfterCut(initial, kRoot, steps, 1, UnsyncedData::kLost, random, LettersOrPatients),
+               std::runtime_error);
+}
+
 // The platform's move by copy, recorded and cut at each of its steps: the letter is whole under
 // its old name or its new one at every cut. The same recording with its sync removed loses it at
 // some cut, which shows that the check can fail.
@@ -113,7 +198,7 @@ TEST(CutModel, RealMoveByCopyKeepsTheLetterAtEveryCut) {
   StepRecorder recorder;
   platform_linux::LinuxFileSystem files(scratch.path().string());
   files.SetMovesByCopy(true);
-  files.SetDiskSteps(&recorder);
+  files.SetDiskCalls(recorder);
   ASSERT_TRUE(files.MoveFile("C:\\Base\\Letters\\a.doc", "C:\\Base\\Letters\\12\\a.doc").ok());
   ASSERT_GE(recorder.steps().size(), 5u);
 
@@ -141,11 +226,80 @@ TEST(CutModel, RealMoveByCopyKeepsTheLetterAtEveryCut) {
     }
   }
   EXPECT_TRUE(unsynced_lost_it);
+  // Across two disks as well: the patient folder on one, the letters folder's files on the other.
+  EXPECT_FALSE(SomeCutLosesTheLetter(recorder.steps(), initial, letters, content, LettersOrPatients));
   // And the image of the last cut is what the disk holds.
   std::mt19937 any(1);
   EXPECT_EQ(Contents(ImageAfterCut(initial, letters, recorder.steps(), recorder.steps().size(),
                                    UnsyncedData::kLost, any)),
             Contents(ScanImage(letters)));
+}
+
+// The order of the system calls themselves, as the kernel was asked them: the copy's data synced
+// before its rename into place, the folder synced after the rename and before the source goes.
+std::size_t IndexOf(const std::vector<DiskStep>& steps, Kind kind, const std::string& path_end) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string& path = kind == Kind::kRenamed ? steps[i].second : steps[i].path;
+    if (steps[i].kind == kind && path.ends_with(path_end)) return i;
+  }
+  ADD_FAILURE() << "no step of that kind on " << path_end;
+  return steps.size();
+}
+
+TEST(ObservedCalls, MoveByCopySyncsTheDataThenRenamesThenSyncsTheFolderThenRemovesTheSource) {
+  ScratchFolder scratch("diskcalls");
+  const fs::path letters = scratch.path() / "drive_c" / "Letters";
+  fs::create_directories(letters / "12");
+  std::ofstream(letters / "a.doc", std::ios::binary) << "letter";
+  StepRecorder recorder;
+  platform_linux::LinuxFileSystem files(scratch.path().string());
+  files.SetMovesByCopy(true);
+  files.SetDiskCalls(recorder);
+  ASSERT_TRUE(files.MoveFile("C:\\Letters\\a.doc", "C:\\Letters\\12\\a.doc").ok());
+  const auto& steps = recorder.steps();
+  const std::size_t synced = IndexOf(steps, Kind::kFileSynced, ".tmp");
+  const std::size_t renamed = IndexOf(steps, Kind::kRenamed, "/12/a.doc");
+  const std::size_t folder = IndexOf(steps, Kind::kFolderSynced, "/12");
+  const std::size_t removed = IndexOf(steps, Kind::kRemoved, "/a.doc");
+  ASSERT_LT(std::max({synced, renamed, folder, removed}), steps.size());
+  EXPECT_EQ(steps[renamed].path, steps[synced].path);  // the file synced is the one renamed
+  EXPECT_LT(synced, renamed);
+  EXPECT_LT(renamed, folder);
+  EXPECT_LT(folder, removed);
+}
+
+TEST(ObservedCalls, SettingsReplacementSyncsTheDataBeforeTheRenameAndTheFolderAfter) {
+  ScratchFolder scratch("diskcalls");
+  const fs::path file = scratch.path() / "Vantrope.ini";
+  std::ofstream(file, std::ios::binary) << "old";
+  StepRecorder recorder;
+  ASSERT_EQ(platform_linux::ReplaceFileAtomically(file.string(), "new", recorder), 0);
+  const auto& steps = recorder.steps();
+  const std::size_t synced = IndexOf(steps, Kind::kFileSynced, ".tmp");
+  const std::size_t renamed = IndexOf(steps, Kind::kRenamed, "/Vantrope.ini");
+  EXPECT_LT(synced, renamed);
+  EXPECT_LT(renamed, IndexOf(steps, Kind::kFolderSynced, scratch.path().filename().string()));
+}
+
+// A folder sync that fails leaves the move undone where it matters: the source stays, and the
+// move reports the failure.
+class FailingFolderSyncs final : public platform_linux::DiskCalls {
+ public:
+  int SyncFolder(const std::string&) override { return EIO; }
+};
+
+TEST(ObservedCalls, AFailedFolderSyncStopsTheMoveBeforeTheSourceGoes) {
+  ScratchFolder scratch("diskcalls");
+  const fs::path letters = scratch.path() / "drive_c" / "Letters";
+  fs::create_directories(letters / "12");
+  std::ofstream(letters / "a.doc", std::ios::binary) << "letter";
+  FailingFolderSyncs failing;
+  platform_linux::LinuxFileSystem files(scratch.path().string());
+  files.SetMovesByCopy(true);
+  files.SetDiskCalls(failing);
+  const Status moved = files.MoveFile("C:\\Letters\\a.doc", "C:\\Letters\\12\\a.doc");
+  EXPECT_FALSE(moved.ok());
+  EXPECT_TRUE(fs::exists(letters / "a.doc"));
 }
 
 }  // namespace

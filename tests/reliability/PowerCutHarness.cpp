@@ -3,12 +3,17 @@
 // letter must be intact, and after the second run in place with no temporary file left behind.
 //
 //   powercut-harness [--letters N] [--patients N] [--cuts C] [--seed S] [--moves rename|copy|both]
+//                    [--disks one|two] [--skip-folder-syncs]
 //
 // "copy" makes every move take the path of a move between two disks (copy, sync, rename into
 // place, delete the source), which is where unsynced data matters; "rename" is the ordinary move
 // within one disk. Cuts are every step when the run has no more than C steps, else C steps spread
 // evenly with a random offset each; bytes not synced are lost wholly at even cuts and cut short at
-// a random point at odd ones. The last line is "figures: power_cuts=... lost=... damaged=...
+// a random point at odd ones. "--disks two" puts the patient folders on a disk of their own for the
+// copy path: each disk then keeps its own beginning of its name changes at a cut (DiskModel.h).
+// "--skip-folder-syncs" is the negative control: the recorded run's folder syncs are not made (the
+// system call is skipped, see SkippedFolderSyncs), and the harness then succeeds only when letters
+// were lost, which shows that the model and the check see a missing sync. The last line is "figures: power_cuts=... lost=... damaged=...
 // leftovers=... unfinished=... error_messages=..."; exits 0 when all of them but power_cuts are 0.
 #include <chrono>
 #include <cstdlib>
@@ -37,7 +42,7 @@ struct Totals {
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: powercut-harness [--letters N] [--patients N] [--cuts C] [--seed S]"
-               " [--moves rename|copy|both]\n";
+               " [--moves rename|copy|both] [--disks one|two] [--skip-folder-syncs]\n";
   std::exit(2);
 }
 
@@ -60,7 +65,12 @@ void Check(const fs::path& prefix, const std::vector<practice::Letter>& letters,
   }
 }
 
-void Trial(bool by_copy, int letters_count, int patients, int max_cuts, unsigned seed, Totals& totals) {
+// The letters folder's own files on one disk, the patient folders and what they hold on the other.
+int LettersOrPatients(const std::string& relative, bool folder) {
+  return folder || relative.find('/') != std::string::npos ? 1 : 0;
+}
+
+void Trial(bool by_copy, bool two_disks, bool skip_folder_syncs, int letters_count, int patients, int max_cuts, unsigned seed, Totals& totals) {
   reliability::ScratchFolder scratch("powercut");
   const fs::path recorded = scratch.path() / "recorded";
   const fs::path replayed = scratch.path() / "replayed";
@@ -84,7 +94,12 @@ void Trial(bool by_copy, int letters_count, int patients, int max_cuts, unsigned
   {
     platform_linux::LinuxFileSystem files(recorded.string());
     files.SetMovesByCopy(by_copy);
-    files.SetDiskSteps(&recorder);
+    reliability::SkippedFolderSyncs skipping(recorder);
+    if (skip_folder_syncs) {
+      files.SetDiskCalls(skipping);
+    } else {
+      files.SetDiskCalls(recorder);
+    }
     const auto outcome = reliability::RunInProcess(files, kDatabase, letters);
     if (!outcome.closed || !outcome.errors.empty()) {
       std::cout << "le passage enregistré ne s'est pas terminé normalement\n";
@@ -109,10 +124,12 @@ void Trial(bool by_copy, int letters_count, int patients, int max_cuts, unsigned
   const fs::path replayed_root = reliability::LettersFolder(replayed);
   for (std::size_t i = 0; i < cuts.size(); ++i) {
     const auto unsynced = i % 2 == 0 ? reliability::UnsyncedData::kLost : reliability::UnsyncedData::kCutShort;
-    const auto image = reliability::ImageAfterCut(initial, root, steps, cuts[i], unsynced, random);
+    const auto image = two_disks ? reliability::ImageAfterCut(initial, root, steps, cuts[i], unsynced, random,
+                                                              LettersOrPatients)
+                                 : reliability::ImageAfterCut(initial, root, steps, cuts[i], unsynced, random);
     reliability::WriteImage(image, replayed_root);
     ++totals.cuts;
-    const std::string where = std::string(by_copy ? "copie" : "renommage") + ", coupure à l'étape " +
+    const std::string where = std::string(by_copy ? (two_disks ? "copie sur deux disques" : "copie") : "renommage") + ", coupure à l'étape " +
                               std::to_string(cuts[i]) + "/" + std::to_string(steps.size());
     Check(replayed, letters, /*finished=*/false, where, totals);
 
@@ -137,8 +154,14 @@ int main(int argc, char** argv) {
   int letters = 300, patients = 40, cuts = 400;
   unsigned seed = 11;
   std::string moves = "both";
+  std::string disks = "one";
+  bool skip_folder_syncs = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--skip-folder-syncs") {
+      skip_folder_syncs = true;
+      continue;
+    }
     if (i + 1 >= argc) Usage();
     const std::string value = argv[++i];
     if (arg == "--letters") letters = std::stoi(value);
@@ -146,14 +169,19 @@ int main(int argc, char** argv) {
     else if (arg == "--cuts") cuts = std::stoi(value);
     else if (arg == "--seed") seed = static_cast<unsigned>(std::stoul(value));
     else if (arg == "--moves") moves = value;
+    else if (arg == "--disks") disks = value;
     else Usage();
   }
-  if (letters < 1 || patients < 1 || cuts < 1 || (moves != "rename" && moves != "copy" && moves != "both")) Usage();
+  if (letters < 1 || patients < 1 || cuts < 1 || (moves != "rename" && moves != "copy" && moves != "both") ||
+      (disks != "one" && disks != "two")) {
+    Usage();
+  }
+  const bool two_disks = disks == "two";
 
   const auto started = std::chrono::steady_clock::now();
   Totals totals;
-  if (moves != "copy") Trial(false, letters, patients, cuts, seed, totals);
-  if (moves != "rename") Trial(true, letters, patients, cuts, seed + 1, totals);
+  if (moves != "copy") Trial(false, false, skip_folder_syncs, letters, patients, cuts, seed, totals);
+  if (moves != "rename") Trial(true, two_disks, skip_folder_syncs, letters, patients, cuts, seed + 1, totals);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "Courriers : " << letters << ", étapes enregistrées : " << totals.steps
             << ", coupures simulées : " << totals.cuts << ", durée " << seconds << " s\n";
@@ -162,5 +190,11 @@ int main(int argc, char** argv) {
             << " error_messages=" << totals.error_messages << " crashes=" << totals.unclosed << "\n";
   const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 &&
                      totals.unfinished == 0 && totals.error_messages == 0 && totals.unclosed == 0;
+  if (skip_folder_syncs) {
+    const bool caught = totals.lost + totals.damaged > 0;
+    std::cout << (caught ? "Contrôle négatif : sans la synchronisation des dossiers, des courriers sont perdus.\n"
+                         : "Contrôle négatif en échec : aucune perte vue sans la synchronisation des dossiers.\n");
+    return caught ? 0 : 1;
+  }
   return sound ? 0 : 1;
 }

@@ -36,6 +36,11 @@ crash=$(run crash "$build/tests/reliability/crash-harness" --program "$build/app
   --letters "$CRASH_LETTERS" --patients 500 --kills "$KILLS" --seed 31)
 power=$(run powercut "$build/tests/reliability/powercut-harness" --letters "$CUT_LETTERS" --patients 60 \
   --cuts "$CUTS" --moves both --seed 37)
+power2=$(run powercut-two-disks "$build/tests/reliability/powercut-harness" --letters "$CUT_LETTERS" --patients 60 \
+  --cuts "$CUTS" --moves copy --disks two --seed 43)
+# The negative control: without the folder syncs the harness succeeds only if letters were lost.
+control=$(run powercut-control "$build/tests/reliability/powercut-harness" --letters "$CUT_LETTERS" --patients 60 \
+  --cuts "$CUTS" --moves copy --disks two --skip-folder-syncs --seed 43)
 faults=$(run faults "$build/tests/reliability/fault-harness" --letters 300 --patients 40 --faults "$FAULTS" --seed 41)
 silent=$(run silent "$build/tests/reliability/silent-server-harness" --program "$build/app/classement-courriers" \
   --letters "$SILENT_LETTERS" --patients 60 --rows-points "$SILENT_POINTS")
@@ -59,13 +64,13 @@ for target in $(ctest --test-dir "$fuzz_build" -N | sed -n 's/^ *Test *#[0-9]*: 
 "
 done
 
-lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$faults" lost) + $(figure "$silent" lost) ))
-damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$faults" damaged) + $(figure "$silent" damaged) ))
-crashes=$(( $(figure "$crash" crashes) + $(figure "$power" crashes) + $(figure "$faults" crashes) + fuzz_failures ))
+lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$power2" lost) + $(figure "$faults" lost) + $(figure "$silent" lost) ))
+damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$power2" damaged) + $(figure "$faults" damaged) + $(figure "$silent" damaged) ))
+crashes=$(( $(figure "$crash" crashes) + $(figure "$power" crashes) + $(figure "$power2" crashes) + $(figure "$faults" crashes) + fuzz_failures ))
 hangs=$(figure "$crash" hangs)
-other=$(( $(figure "$crash" leftovers) + $(figure "$power" leftovers) + $(figure "$faults" leftovers) \
-        + $(figure "$crash" other_leftovers) + $(figure "$crash" unfinished) + $(figure "$power" unfinished) + $(figure "$faults" unfinished) \
-        + $(figure "$crash" error_messages) + $(figure "$power" error_messages) + $(figure "$faults" wrong_messages) \
+other=$(( $(figure "$crash" leftovers) + $(figure "$power" leftovers) + $(figure "$power2" leftovers) + $(figure "$faults" leftovers) \
+        + $(figure "$crash" other_leftovers) + $(figure "$crash" unfinished) + $(figure "$power" unfinished) + $(figure "$power2" unfinished) + $(figure "$faults" unfinished) \
+        + $(figure "$crash" error_messages) + $(figure "$power" error_messages) + $(figure "$power2" error_messages) + $(figure "$faults" wrong_messages) \
         + $(figure "$silent" unfinished) + $(figure "$silent" wrong_ends) ))
 [ "$lost" -eq 0 ] && [ "$damaged" -eq 0 ] && [ "$crashes" -eq 0 ] && [ "$hangs" -eq 0 ] && [ "$other" -eq 0 ] || status=1
 
@@ -73,6 +78,8 @@ printf '\n| %-40s | %12s |\n' "Reliability (make reliability)" "figure"
 printf '|%s|%s|\n' "------------------------------------------" "--------------"
 printf '| %-40s | %12s |\n' "kill points tried (SIGKILL, $CRASH_LETTERS letters)" "$(figure "$crash" kill_points)"
 printf '| %-40s | %12s |\n' "power cuts simulated ($CUT_LETTERS letters x2)" "$(figure "$power" power_cuts)"
+printf '| %-40s | %12s |\n' "power cuts, two disks ($CUT_LETTERS letters)" "$(figure "$power2" power_cuts)"
+printf '| %-40s | %12s |\n' "  the same without folder syncs: lost" "$(( $(figure "$control" lost) + $(figure "$control" damaged) ))"
 printf '| %-40s | %12s |\n' "faults injected (random, 300 letters)" "$(figure "$faults" faults_injected)"
 printf '| %-40s | %12s |\n' "fault table cases" "$table_cases"
 printf '| %-40s | %12s |\n' "silent SQL Server trials ($SILENT_LETTERS letters)" "$(figure "$silent" trials)"
