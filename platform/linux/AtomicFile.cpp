@@ -13,6 +13,7 @@
 
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/NativeErrors.h"
+#include "platform/linux/TemporaryFile.h"
 
 namespace classement::platform_linux {
 
@@ -89,35 +90,17 @@ int ReplaceFileAtomically(const std::string& native_path, const std::string& byt
   const auto cut = target.find_last_of('/');
   const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : target.substr(0, cut));
   RemoveLeftovers(folder, calls);
-  std::string temporary = folder + "/" + kTemporaryPrefix + "XXXXXX" + kTemporarySuffix;
-  int fd = -1;
-  if (const int error = calls.MakeTemporary(temporary, static_cast<int>(sizeof(kTemporarySuffix) - 1), fd);
-      error != 0) {
-    return error;
-  }
-  // Held until the rename is done: the file system's sweep of leftovers (LinuxFileSystem.h) leaves
-  // a temporary file alone while its writer holds the lock.
-  flock(fd, LOCK_EX | LOCK_NB);
-  int error = 0;
-  for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-    std::size_t put = 0;
-    error = calls.Write(fd, temporary, bytes.data() + done, bytes.size() - done, put);
-    if (error == EINTR) error = 0;
-    done += put;
-  }
   struct stat old {};
   const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  if (error == 0 && fchmod(fd, mode) != 0) error = errno;
-  if (error == 0) error = calls.SyncFile(fd, temporary);
-  if (error == 0) error = calls.Rename(temporary, target);
-  close(fd);  // fsync has already reported any error of the data's way to the disk
-  if (error != 0) {
-    (void)calls.Remove(temporary);
-    return error;
-  }
-  // The new content is in place either way; the folder's sync makes its name durable.
-  (void)calls.SyncFolder(folder);
-  return 0;
+  TemporaryFile replacement(calls);
+  int error = replacement.Create(folder);
+  if (error == 0) error = replacement.Append(bytes.data(), bytes.size());
+  if (error == 0 && fchmod(replacement.fd(), mode) != 0) error = errno;
+  bool renamed = false;
+  if (error == 0) error = replacement.PlaceAt(target, renamed);
+  // Once renamed, the new content is in place and readers see it; a folder sync that fails then
+  // only leaves its name less durable, as any other program's write would.
+  return renamed ? 0 : error;
 }
 
 }  // namespace classement::platform_linux

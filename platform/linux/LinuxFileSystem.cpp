@@ -15,6 +15,7 @@
 #include "platform/WindowsPath.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/NativeErrors.h"
+#include "platform/linux/TemporaryFile.h"
 
 namespace classement::platform_linux {
 namespace {
@@ -61,8 +62,8 @@ const char kFolderTakenText[] = "Un dossier porte déjà ce nom.";
 const char kFileWhereFolderText[] = "Un fichier porte le nom d'un dossier du chemin.";
 const char kSameFileText[] = "La source et la destination sont le même fichier.";
 
-// Copies the whole of `in` to `out` (the native file `out_path`); 0 or errno.
-int CopyData(int in, int out, const std::string& out_path, DiskCalls& calls) {
+// Copies the whole of `in` to `out`; 0 or errno.
+int CopyData(int in, TemporaryFile& out) {
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     const ssize_t got = read(in, buffer.data(), buffer.size());
@@ -71,13 +72,7 @@ int CopyData(int in, int out, const std::string& out_path, DiskCalls& calls) {
       if (errno == EINTR) continue;
       return errno;
     }
-    for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
-      std::size_t put = 0;
-      const int error = calls.Write(out, out_path, buffer.data() + done, static_cast<std::size_t>(got) - done, put);
-      if (error == EINTR) continue;
-      if (error != 0) return error;
-      done += put;
-    }
+    if (const int error = out.Append(buffer.data(), static_cast<std::size_t>(got)); error != 0) return error;
   }
 }
 
@@ -426,36 +421,23 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
     close(in);
     return StatusFromErrno(error, context);
   }
-  std::string temporary = Join(target.folder, std::string(kTemporaryPrefix) + "XXXXXX" + kTemporarySuffix);
-  int out = -1;
-  if (const int error = calls_->MakeTemporary(temporary, static_cast<int>(sizeof(kTemporarySuffix) - 1), out);
-      error != 0) {
-    close(in);
-    return StatusFromErrno(error, context);
-  }
-  // Held until the file is closed: a sweep in another process leaves a file that is being written.
-  flock(out, LOCK_EX | LOCK_NB);
-  int error = CopyData(in, out, temporary, *calls_);
+  TemporaryFile copy(*calls_);
+  int error = copy.Create(target.folder);
+  if (error == 0) error = CopyData(in, copy);
   close(in);
-  if (error == 0 && fchmod(out, source_info.st_mode & 0777) != 0) error = errno;
+  if (error == 0 && fchmod(copy.fd(), source_info.st_mode & 0777) != 0) error = errno;
   if (error == 0) {
     const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
-    futimens(out, times);  // keeping the date is a courtesy, not a condition
+    futimens(copy.fd(), times);  // keeping the date is a courtesy, not a condition
   }
-  if (error == 0) error = calls_->SyncFile(out, temporary);
-  // Over the existing entry (whatever its case) so that the name is never free in between; still
-  // under the lock, so that no sweep takes the complete copy for a leftover.
-  if (error == 0) error = calls_->Rename(temporary, target.native);
-  close(out);  // fsync has already reported any error of the data's way to the disk
-  if (error != 0) {
-    (void)calls_->Remove(temporary);
-    return StatusFromErrno(error, context);
-  }
-  index_.NoteAdded(target.folder, target.name, FolderIndex::Kind::kFile);
-  // The copy's new name must reach the disk before anything else happens: between two disks, this
-  // sync alone orders it before the removal of the source on the other one. Until it has succeeded
-  // the copy is not made sure of, and the source is left where it is.
-  if (error = calls_->SyncFolder(target.folder); error != 0) return StatusFromErrno(error, context);
+  // Over the existing entry (whatever its case) so that the name is never free in between. The
+  // copy's new name must then reach the disk before anything else happens: between two disks, the
+  // folder's sync alone orders it before the removal of the source on the other one. Until it has
+  // succeeded the copy is not made sure of, and the caller leaves the source where it is.
+  bool renamed = false;
+  if (error == 0) error = copy.PlaceAt(target.native, renamed);
+  if (renamed) index_.NoteAdded(target.folder, target.name, FolderIndex::Kind::kFile);
+  if (error != 0) return StatusFromErrno(error, context);
   return Status::Ok();
 }
 
