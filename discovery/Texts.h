@@ -36,4 +36,27 @@ inline constexpr const char* kTooOld =
     "La base de données est dans une version inférieure à 4.30. Veuillez mettre à jour cette "
     "base et relancer ce programme.";
 
+// The run lock of the database folder.
+inline constexpr const char* kRunLockHeldStart =
+    "Un traitement des courriers est déjà en cours sur cette base depuis ";
+inline constexpr const char* kRunLockWait =
+    "Attendez qu'il se termine avant de relancer le programme.";
+inline constexpr const char* kRunLockUnknownHolder =
+    "Un traitement des courriers semble déjà en cours sur cette base, mais son fichier de verrou ne "
+    "dit pas lequel : il est illisible ou abîmé (« ";
+inline constexpr const char* kRunLockUnknownHolderEnd =
+    " »). Attendez qu'il se termine avant de relancer le programme. Si aucun traitement n'est en "
+    "cours, supprimez ce fichier puis relancez le programme.";
+inline constexpr const char* kRunLockStaleStart = "Un traitement précédent des courriers sur cette base";
+inline constexpr const char* kRunLockProcessGone =
+    ", semble interrompu : ce processus ne tourne plus sur ce poste.";
+inline constexpr const char* kRunLockTooOld =
+    ", semble interrompu : il a commencé il y a plus d'un jour.";
+inline constexpr const char* kRunLockUnreadableOld =
+    ", semble interrompu : ce fichier n'a pas changé depuis plus d'un jour.";
+inline constexpr const char* kRunLockTakeOver = "Voulez-vous reprendre la main et continuer ?";
+inline constexpr const char* kRunLockCannotCreate =
+    "Le fichier de verrou de la base ne peut pas être créé (« ";
+inline constexpr const char* kRunLockNotStarted = "Le traitement des courriers n'est pas lancé.";
+
 }  // namespace classement::texts
