@@ -1,6 +1,7 @@
 #include "app/DirectDatabase.h"
 
 #include "app/FMain.h"
+#include "discovery/RunLock.h"
 #include "platform/WindowsPath.h"
 
 namespace classement {
@@ -9,6 +10,13 @@ void OpenDatabaseDirectly(TMain& main, const std::string& folder) {
   const std::string database_folder = WithTrailingBackslash(folder);
   main.SetSourceCaption(database_folder);
   const Services& services = main.GetServices();
+  // A folder that does not exist has nothing to lock: the engine's connect reports it below.
+  if (services.run_lock != nullptr &&
+      !LockDatabaseFolder(*services.run_lock, services.dialogs, database_folder) &&
+      services.run_lock->Refused()) {
+    main.Terminate();
+    return;
+  }
   db::Session& session = services.engine.DefaultSession();
   if (!session.IsAlias(kDirectAlias)) session.AddStandardAlias(kDirectAlias, "", "Paradox");
 

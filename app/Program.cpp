@@ -49,7 +49,7 @@ int EndEarly(bool headless, int code) {
 Services ServicesOf(Machine& machine, Dialogs& dialogs) {
   return Services{*machine.files,  *machine.settings, *machine.registry,
                   *machine.engine, dialogs,           machine.numbers,
-                  machine.program_folder, machine.sql_password};
+                  machine.program_folder, machine.sql_password, machine.run_lock.get()};
 }
 
 // Creates the three windows in their order and runs the loop; the windows live until it returns.
@@ -126,6 +126,10 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
     return EndEarly(headless, kExitStartFailure);
   }
   const std::string title = app_texts::kApplicationTitle;
+  // A run refused by the lock of its database folder ends with its own status.
+  const auto final_code = [&machine](int code) {
+    return machine->run_lock && machine->run_lock->Refused() ? kExitRunLocked : code;
+  };
 
   if (options.screenshots_dir) {
     QtDialogs dialogs(*machine->files, title);
@@ -143,7 +147,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
                           QApplication::exec();
                           shell.SetLoopRunning(false);
                         }
-                        return main.RunCutShort() ? kExitRunCutShort : kExitOk;
+                        return final_code(main.RunCutShort() ? kExitRunCutShort : kExitOk);
                       });
   }
 
@@ -160,7 +164,8 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   EventWriter events(std::cout);
   // A prompt that cannot be answered ends the program at once: the stack below the prompt belongs
   // to the toolkit's event dispatch, which no exception may cross.
-  HeadlessDialogs dialogs(events, answers, std::cerr, title, [&events](int code) {
+  HeadlessDialogs dialogs(events, answers, std::cerr, title, [&events, &machine](int code) {
+    if (machine->run_lock) machine->run_lock->Release();  // no destructor runs after _Exit
     events.Write(JsonObject().Text("event", "exit").Number("code", code));
     std::fflush(nullptr);
     std::_Exit(code);
@@ -174,7 +179,8 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
                                         JsonObject().Text("event", "progress").Text("text", text));
                                   });
                                 }
-                                return RunHeadlessLoop(main, shell, dialogs, answers, events);
+                                return final_code(
+                                    RunHeadlessLoop(main, shell, dialogs, answers, events));
                               });
   events.Write(JsonObject().Text("event", "exit").Number("code", code));
   return code;

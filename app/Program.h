@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/FMain.h"
+#include "discovery/RunLock.h"
 #include "platform/DatabaseEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
@@ -34,6 +35,10 @@ struct Machine {
   NumberFormat numbers{'.'};
   std::string program_folder;
   std::string sql_password;
+  // The run lock of the chosen database folder, held until the program ends (null: no lock, in
+  // tests that play step 1 themselves). Last, so that it is let go before the rest goes.
+  std::unique_ptr<RunLockPlatform> lock_platform;
+  std::unique_ptr<RunLock> run_lock;
 };
 
 struct ProgramParts {

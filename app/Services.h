@@ -15,6 +15,8 @@
 
 namespace classement {
 
+class RunLock;
+
 struct Services {
   FileSystem& files;
   SettingsFiles& settings;
@@ -24,6 +26,7 @@ struct Services {
   NumberFormat numbers;
   std::string program_folder;  // Windows path ending in "\"
   std::string sql_password;    // the SQL Server login password setting
+  RunLock* run_lock = nullptr; // the database folder's run lock; none in some tests
 };
 
 }  // namespace classement

@@ -29,6 +29,8 @@ std::unique_ptr<Machine> MakeMachine() {
   machine->engine = db::NewEngine(*machine->files, engine_settings);
   const auto own_settings = OpenSettingsFileAt(prefix + "/" + kSqlSettingsFileName);
   machine->sql_password = SqlLoginPassword(std::getenv(kSqlPasswordVariable), *own_settings);
+  machine->lock_platform = NewRunLockPlatform();
+  machine->run_lock = std::make_unique<RunLock>(*machine->lock_platform, *machine->files);
   return machine;
 }
 
@@ -41,6 +43,7 @@ void WireDiscovery(TMain& main) {
   auto discovery = std::make_shared<Discovery>(DiscoveryComponents{
       main, s.dialogs, s.files, s.settings, s.registry, session, main.Db1(), main.Query1(), *profile,
       s.numbers});
+  discovery->SetRunLock(s.run_lock);
   main.SetLocateHostInstallation([discovery, profile] { discovery->LocateHostInstallation(); });
   main.SetSelectDatabaseFolder([discovery, profile] { discovery->SbRechercherSourceClick(); });
 }

@@ -106,6 +106,17 @@ void Discovery::SbRechercherSourceClick() {
 
   if (c_.db1.Connected()) c_.db1.SetConnected(false);
 
+  // One run at a time over a database: its folder's lock comes before anything in it is read or
+  // changed. Refused, the program ends; a folder that does not exist fails as a set-up would.
+  if (run_lock_ != nullptr && !LockDatabaseFolder(*run_lock_, c_.dialogs, c_.window.SourceCaption())) {
+    if (run_lock_->Refused()) {
+      c_.window.Terminate();
+      return;
+    }
+    SelectionFailed(/*reset_dialog_folder=*/true);
+    return;
+  }
+
   c_.window.SetStatusText(texts::kInitialising);
   c_.window.ProcessMessages();
   if (!PrepareConnection()) {

@@ -12,6 +12,7 @@
 
 #include "connection/ConnectionProfile.h"
 #include "discovery/DiscoveryWindow.h"
+#include "discovery/RunLock.h"
 #include "platform/DatabaseEngine.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -56,6 +57,9 @@ class Discovery {
   // Configures Db1 for the selected folder; false when that cannot be done. Reports nothing.
   bool PrepareConnection();
 
+  // The run lock taken on the chosen folder before anything in it is touched (none when null).
+  void SetRunLock(RunLock* lock) { run_lock_ = lock; }
+
   const std::string& InstallFolder() const { return install_folder_; }
   const std::string& ActiveDatabaseName() const { return active_database_name_; }
 
@@ -66,6 +70,7 @@ class Discovery {
   DiscoveryComponents c_;
   std::string install_folder_;
   std::string active_database_name_;
+  RunLock* run_lock_ = nullptr;
 };
 
 }  // namespace classement
