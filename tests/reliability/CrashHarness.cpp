@@ -10,8 +10,10 @@
 // set-up, the opening of the database; its length measured by a first run), the others by the rows
 // the progress window shows, evenly from the first row to the last, each a random few hundred
 // microseconds after its row shows, so that the kill lands anywhere inside a row. After the second
-// run no temporary file of ours may remain anywhere in the prefix. Prints one line per failure and a summary; the last line
-// is "figures: kill_points=... lost=... damaged=... leftovers=... crashes=... hangs=...".
+// run no temporary file of ours may remain anywhere in the prefix. A kill that leaves the run lock
+// behind has the rerun take it over (it answers yes to the question), and no lock file may remain
+// after it. Prints one line per failure and a summary; the last line is "figures: kill_points=...
+// lost=... damaged=... leftovers=... crashes=... hangs=...".
 // Exits 0 when nothing was lost, damaged or left behind and every second run ended normally.
 #include <chrono>
 #include <cstdlib>
@@ -53,10 +55,11 @@ struct Totals {
   int interrupted_copies = 0;  // temporary files found right after a kill (the rerun must remove them)
   int other_leftovers = 0;     // temporary files outside the letters folder after the rerun
   int startup_points = 0;      // kill points during the start-up (discovery, engine set-up)
+  int locks_taken_over = 0;    // kills that left the run lock, taken over by the rerun
 };
 
 // Temporary files of any writer of ours (copies, settings files, the registry store, the engine's
-// configuration) anywhere in the prefix but the letters folder.
+// configuration) and run lock files anywhere in the prefix but the letters folder.
 int OtherLeftovers(const std::filesystem::path& prefix) {
   int count = 0;
   const auto letters = reliability::LettersFolder(prefix);
@@ -69,7 +72,8 @@ int OtherLeftovers(const std::filesystem::path& prefix) {
       continue;
     }
     const std::string name = it->path().filename().string();
-    if ((name.starts_with("~classement-") && name.ends_with(".tmp")) || name.find(".tmp-") != std::string::npos) {
+    if ((name.starts_with("~classement-") && name.ends_with(".tmp")) || name.find(".tmp-") != std::string::npos ||
+        name.starts_with("Classement.verrou")) {
       ++count;
     }
   }
@@ -195,7 +199,12 @@ int main(int argc, char** argv) {
     }
     Check(work, letters, /*finished=*/!outcome.killed && outcome.exit_code == 0, where + " après l'arrêt", totals);
 
-    const auto rerun = testing::RunProcess(options.program, args, Environment(work), answers, limit);
+    // A run killed after it took the database folder's lock leaves its lock file: the rerun is
+    // asked whether to take it over (its process is gone) and says yes.
+    const bool lock_left = std::filesystem::exists(work / "drive_c" / "Quorvane" / "Base" / "Classement.verrou");
+    if (lock_left) ++totals.locks_taken_over;
+    const auto rerun = testing::RunProcess(options.program, args, Environment(work),
+                                           (lock_left ? "yes\n" : "") + answers, limit);
     bool done = false;
     for (const auto& event : testing::ParseJsonLines(rerun.out)) {
       if (event.count("event") == 0 || event.at("event") != "message") continue;
@@ -232,7 +241,7 @@ int main(int argc, char** argv) {
             << " damaged=" << totals.damaged << " leftovers=" << totals.leftovers
             << " unfinished=" << totals.unfinished << " interrupted_copies=" << totals.interrupted_copies
             << " other_leftovers=" << totals.other_leftovers
-            << " error_messages=" << totals.error_messages
+            << " error_messages=" << totals.error_messages << " locks_taken_over=" << totals.locks_taken_over
             << " crashes=" << totals.crashes << " hangs=" << totals.hangs << "\n";
   const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 && totals.other_leftovers == 0 &&
                      totals.unfinished == 0 && totals.crashes == 0 && totals.hangs == 0 &&

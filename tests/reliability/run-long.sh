@@ -4,7 +4,7 @@
 #   tests/reliability/run-long.sh BUILD_DIR FUZZ_BUILD_DIR
 #
 # Sizes can be changed through the environment: KILLS, CRASH_LETTERS, CUTS, CUT_LETTERS, FAULTS,
-# SILENT_LETTERS, SILENT_POINTS.
+# SILENT_LETTERS, SILENT_POINTS, TWO_RUN_TRIES, TWO_RUN_LETTERS.
 # Each harness prints a last line "figures: name=value ..."; the fuzz targets' executions come from
 # libFuzzer's final statistics. Exits 1 when a letter was lost or damaged, something crashed or
 # hung, or a harness found anything else wrong.
@@ -14,7 +14,7 @@ fuzz_build=$2
 logs=$build/reliability-logs
 mkdir -p "$logs"
 : "${KILLS:=250}" "${CRASH_LETTERS:=5000}" "${CUTS:=1500}" "${CUT_LETTERS:=500}" "${FAULTS:=1000}"
-: "${SILENT_LETTERS:=500}" "${SILENT_POINTS:=8}"
+: "${SILENT_LETTERS:=500}" "${SILENT_POINTS:=8}" "${TWO_RUN_TRIES:=50}" "${TWO_RUN_LETTERS:=1000}"
 export QT_QPA_PLATFORM=offscreen
 status=0
 
@@ -44,6 +44,8 @@ control=$(run powercut-control "$build/tests/reliability/powercut-harness" --let
 faults=$(run faults "$build/tests/reliability/fault-harness" --letters 300 --patients 40 --faults "$FAULTS" --seed 41)
 silent=$(run silent "$build/tests/reliability/silent-server-harness" --program "$build/app/classement-courriers" \
   --letters "$SILENT_LETTERS" --patients 60 --rows-points "$SILENT_POINTS")
+two=$(run two-runs "$build/tests/reliability/two-runs-harness" --program "$build/app/classement-courriers" \
+  --letters "$TWO_RUN_LETTERS" --patients 100 --tries "$TWO_RUN_TRIES" --moves both)
 echo "== fault table and hostile names" >&2
 "$build/tests/reliability/test_reliability" --gtest_brief=1 >"$logs/table.log" 2>&1 || status=1
 "$build/tests/reliability/test_reliability_program" --gtest_brief=1 >"$logs/hostile.log" 2>&1 || status=1
@@ -64,14 +66,17 @@ for target in $(ctest --test-dir "$fuzz_build" -N | sed -n 's/^ *Test *#[0-9]*: 
 "
 done
 
-lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$power2" lost) + $(figure "$faults" lost) + $(figure "$silent" lost) ))
-damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$power2" damaged) + $(figure "$faults" damaged) + $(figure "$silent" damaged) ))
+lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$power2" lost) + $(figure "$faults" lost) \
+        + $(figure "$silent" lost) + $(figure "$two" lost) ))
+damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$power2" damaged) + $(figure "$faults" damaged) \
+        + $(figure "$silent" damaged) + $(figure "$two" damaged) ))
 crashes=$(( $(figure "$crash" crashes) + $(figure "$power" crashes) + $(figure "$power2" crashes) + $(figure "$faults" crashes) + fuzz_failures ))
 hangs=$(figure "$crash" hangs)
 other=$(( $(figure "$crash" leftovers) + $(figure "$power" leftovers) + $(figure "$power2" leftovers) + $(figure "$faults" leftovers) \
         + $(figure "$crash" other_leftovers) + $(figure "$crash" unfinished) + $(figure "$power" unfinished) + $(figure "$power2" unfinished) + $(figure "$faults" unfinished) \
         + $(figure "$crash" error_messages) + $(figure "$power" error_messages) + $(figure "$power2" error_messages) + $(figure "$faults" wrong_messages) \
-        + $(figure "$silent" unfinished) + $(figure "$silent" wrong_ends) ))
+        + $(figure "$silent" unfinished) + $(figure "$silent" wrong_ends) \
+        + $(figure "$two" unfinished) + $(figure "$two" wrong_ends) + $(figure "$two" leftovers) ))
 [ "$lost" -eq 0 ] && [ "$damaged" -eq 0 ] && [ "$crashes" -eq 0 ] && [ "$hangs" -eq 0 ] && [ "$other" -eq 0 ] || status=1
 
 printf '\n| %-40s | %12s |\n' "Reliability (make reliability)" "figure"
@@ -84,6 +89,9 @@ printf '| %-40s | %12s |\n' "faults injected (random, 300 letters)" "$(figure "$
 printf '| %-40s | %12s |\n' "fault table cases" "$table_cases"
 printf '| %-40s | %12s |\n' "silent SQL Server trials ($SILENT_LETTERS letters)" "$(figure "$silent" trials)"
 printf '| %-40s | %12s |\n' "  longest run, query timeout $(figure "$silent" timeout_s) s (ms)" "$(figure "$silent" longest_ms)"
+printf '| %-40s | %12s |\n' "two runs at once, one disk ($TWO_RUN_LETTERS letters)" "$(figure "$two" tries_same)"
+printf '| %-40s | %12s |\n' "two runs at once, two disks" "$(figure "$two" tries_other)"
+printf '| %-40s | %12s |\n' "  second run refused / both complete" "$(figure "$two" refused) / $(figure "$two" both_complete)"
 printf '%s' "$fuzz_rows"
 printf '| %-40s | %12s |\n' "letters lost or damaged (must be 0)" "$((lost + damaged))"
 printf '| %-40s | %12s |\n' "crashes and hangs (must be 0)" "$((crashes + hangs))"
