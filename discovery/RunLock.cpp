@@ -92,6 +92,12 @@ std::string SetAsideName(const std::string& content) {
   return std::string(kRunLockFileName) + "." + text + ".repris";
 }
 
+// The claim of a takeover of that file.
+std::string ClaimName(const std::string& content) {
+  std::string name = SetAsideName(content);
+  return name.substr(0, name.size() - std::string_view(".repris").size()) + ".reprise";
+}
+
 bool SameHost(const std::string& a, const std::string& b) { return AsciiUpperCase(a) == AsciiUpperCase(b); }
 
 std::string FrenchDateTime(RunLockPlatform& platform, std::int64_t seconds) {
@@ -241,59 +247,77 @@ RunLock::Outcome RunLock::TakeOver(const std::string& folder, const Outcome& jud
   const std::optional<std::string> native_folder = files_.NativePathOfFolder(folder);
   if (!native_folder) return Acquire(folder);
   const std::string native_path = platform_.PathIn(*native_folder, kRunLockFileName);
-  Outcome now = Judge(native_path, lock_path);
-  if (now.state != State::kStale || now.holder.content != judged.holder.content) {
-    // It changed since it was judged: a new run, or another taker, came first.
+  const std::string& stale = judged.holder.content;
+  // What is there now when it is no longer the file judged: a new run's, or another taker's.
+  const auto changed = [&](const Outcome& now) {
     if (now.state == State::kFailed && now.failure.code() == ErrorCode::kNotFound) {
       return TryCreate(folder, native_path, lock_path);
     }
     return now;
-  }
-  const std::string aside = platform_.PathIn(*native_folder, SetAsideName(judged.holder.content));
-  const Status moved = platform_.RenameLockFile(native_path, aside);
-  if (!moved.ok()) {
-    // Another taker set that file aside first (or its holder keeps it): judge what is there now.
-    const Outcome again = Judge(native_path, lock_path);
-    if (again.state == State::kFailed && again.failure.code() == ErrorCode::kNotFound) {
-      return TryCreate(folder, native_path, lock_path);
+  };
+  Outcome now = Judge(native_path, lock_path);
+  if (now.state != State::kStale || now.holder.content != stale) return changed(now);
+
+  // The claim: a file named from the stale file's content, created exclusively, so that only one
+  // taker at a time may move that file. A taker that comes later finds the lock changed.
+  const std::string claim = platform_.PathIn(*native_folder, ClaimName(stale));
+  const std::string claim_content = RunLockContent(platform_.HostName(), platform_.ProcessId(), started_, token_);
+  Status claimed = platform_.CreateLockFile(claim, claim_content);
+  for (int wait = 0; !claimed.ok() && wait < 40; ++wait) {
+    // Another taker is at work: its takeover lasts a moment. A claim whose writer is gone on this
+    // machine was left by a taker that died half-way, and is removed.
+    std::string other;
+    std::int64_t modified = 0;
+    if (platform_.ReadLockFile(claim, other, modified).ok()) {
+      const RunLockHolder writer = ParseRunLock(other);
+      if (writer.readable && SameHost(writer.host, platform_.HostName()) && !platform_.ProcessAlive(writer.pid)) {
+        (void)platform_.ReleaseLockFile(claim, other);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     }
-    if (again.state == State::kStale && again.holder.content == judged.holder.content) {
-      Outcome held = again;  // still there and still stale, but it could not be moved: not ours
-      held.state = State::kHeld;
-      return held;
-    }
-    return again;
+    now = Judge(native_path, lock_path);
+    if (now.state != State::kStale || now.holder.content != stale) return changed(now);
+    claimed = platform_.CreateLockFile(claim, claim_content);
   }
-  // What was moved must be the file judged; anything else goes back where it was.
-  std::string moved_content;
+  if (!claimed.ok()) {
+    now.state = State::kHeld;  // a takeover that never ends: someone else's, not ours to break
+    return now;
+  }
+  const auto unclaim = [&] { (void)platform_.ReleaseLockFile(claim, claim_content); };
+  now = Judge(native_path, lock_path);
+  if (now.state != State::kStale || now.holder.content != stale) {
+    unclaim();
+    return changed(now);
+  }
+  const std::string aside = platform_.PathIn(*native_folder, SetAsideName(stale));
+  if (!platform_.RenameLockFile(native_path, aside).ok()) {
+    unclaim();
+    now = Judge(native_path, lock_path);
+    if (now.state == State::kStale && now.holder.content == stale) now.state = State::kHeld;  // its holder keeps it
+    return changed(now);
+  }
+  // What was moved must be the file judged (its run may have ended and a new one begun in
+  // between); anything else goes back where it was.
+  std::string moved;
   std::int64_t modified = 0;
-  if (!platform_.ReadLockFile(aside, moved_content, modified).ok() || moved_content != judged.holder.content) {
+  if (!platform_.ReadLockFile(aside, moved, modified).ok() || moved != stale) {
     (void)platform_.RenameLockFile(aside, native_path);
-    return Judge(native_path, lock_path);
+    unclaim();
+    return changed(Judge(native_path, lock_path));
   }
   Outcome taken = TryCreate(folder, native_path, lock_path);
-  if (taken.state == State::kTaken) {
-    set_aside_native_ = aside;  // kept while this run lasts, so that no late taker of it moves ours
-  } else {
-    (void)platform_.ReleaseLockFile(aside, judged.holder.content);
-  }
+  (void)platform_.ReleaseLockFile(aside, stale);
+  unclaim();
   return taken;
 }
 
 void RunLock::Release() {
   if (held_native_.empty()) return;
   (void)platform_.ReleaseLockFile(held_native_, held_content_);
-  if (!set_aside_native_.empty()) {
-    std::string content;
-    std::int64_t modified = 0;
-    if (platform_.ReadLockFile(set_aside_native_, content, modified).ok()) {
-      (void)platform_.ReleaseLockFile(set_aside_native_, content);
-    }
-  }
   held_native_.clear();
   held_content_.clear();
   held_folder_.clear();
-  set_aside_native_.clear();
 }
 
 std::string RunLockHeldMessage(RunLockPlatform& platform, const RunLock::Outcome& outcome) {

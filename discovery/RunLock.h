@@ -13,9 +13,11 @@
 //     no sense (an unknown run), unless the file itself was last written more than a day ago;
 //   - stale: its process is gone on this machine (same machine name, no process of that id), or it
 //     is more than a day old. The user may take it over.
-// A takeover renames the stale file to a name made from its content, which only one taker can
-// do, then creates the lock anew exclusively; a taker that finds the file changed since it judged
-// it (another taker, or a new run, came first) takes nothing and judges again.
+// A takeover first claims the stale file: it creates exclusively a file named from the stale
+// file's content, which only one taker at a time can do. The claimant checks that the lock is
+// still the file judged, sets it aside, creates the lock anew exclusively, then removes what it
+// set aside and its claim. A taker that finds the lock changed since it judged it (another taker,
+// or a new run, came first) takes nothing and judges again.
 #pragma once
 
 #include <cstdint>
@@ -97,7 +99,6 @@ class RunLock {
   std::string held_folder_;   // the Windows folder whose lock this run holds
   std::string held_native_;   // its lock file's native path
   std::string held_content_;
-  std::string set_aside_native_;  // the stale file this run took over, removed with the lock
   bool refused_ = false;
 };
 

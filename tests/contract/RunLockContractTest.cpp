@@ -122,6 +122,9 @@ struct World {
   std::mutex mutex;
   std::set<std::int64_t> alive;
   std::int64_t now = kDecember17;
+  // Each rename first waits a few hundred microseconds, as a taker the system set aside between
+  // judging a lock and moving it would: the races of the takeover then happen every round.
+  bool slow_renames = false;
   LocalTime LocalOf(std::int64_t seconds) const {  // UTC stands in for local time here
     using namespace std::chrono;
     const sys_seconds at{seconds_type(seconds)};
@@ -157,7 +160,10 @@ class StagedProcess : public RunLockPlatform {
   Status ReadLockFile(const std::string& path, std::string& content, std::int64_t& modified) override {
     return real_->ReadLockFile(path, content, modified);
   }
-  Status RenameLockFile(const std::string& from, const std::string& to) override { return real_->RenameLockFile(from, to); }
+  Status RenameLockFile(const std::string& from, const std::string& to) override {
+    if (world_.slow_renames) std::this_thread::sleep_for(std::chrono::microseconds(100 + 150 * (pid_ % 5)));
+    return real_->RenameLockFile(from, to);
+  }
   Status ReleaseLockFile(const std::string& path, const std::string& expected) override {
     return real_->ReleaseLockFile(path, expected);
   }
@@ -414,11 +420,12 @@ TEST(RunLockRules, ATakeOverFindingTheLockChangedTakesNothing) {
 
 TEST(RunLockRules, TakersRacingForOneStaleLockLeaveOneWinner) {
   constexpr int kTakers = 6;
-  constexpr int kRounds = 15;
+  constexpr int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
     ScratchMachine scratch;
     scratch.MakeFolder("Base");
     World world;
+    world.slow_renames = true;
     scratch.Write("Base/Classement.verrou", RunLockContent("CABINET-1", 4242, world.now - 600, "ancien"));
     std::vector<std::unique_ptr<StagedRun>> runs;
     for (int i = 0; i < kTakers; ++i) {
