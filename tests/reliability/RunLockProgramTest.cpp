@@ -150,6 +150,18 @@ TEST_P(RunLockProgram, ALockLeftByAGoneProcessIsTakenOverOnlyWhenTheUserSaysSo) 
   }
 }
 
+TEST_P(RunLockProgram, AHeadlessRunStoppedByAnAnswerLeavesNoLock) {
+  Practice practice;
+  // The lock is taken at the start; the answer that does not fit the idle point stops the program
+  // at once (exit status 2), without the windows' ordinary end.
+  const auto result = practice.Run(GetParam().args, "click Nothing\n");
+  EXPECT_EQ(result.exit_code, 2) << result.out << result.err;
+  EXPECT_FALSE(fs::exists(practice.base / kRunLockFileName));
+  const auto again = practice.Run(GetParam().args, "click BtExecuter\n");
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_EQ(practice.Check().still_waiting, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Starts, RunLockProgram,
                          ::testing::Values(StartCase{"Discovery", {"--headless"}},
                                            StartCase{"DatabaseOption",
