@@ -3,6 +3,10 @@
 # then the fuzz targets briefly, then the Windows build's tests under Wine.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings are errors in the test targets (and so in CI, which runs make test), never in a plain
+# build: the value applies to the builds these targets configure, `build` and `windows` included.
+WERROR_FLAGS ?=
+test test-plain test-asan test-fuzz test-windows: WERROR_FLAGS = -DCLASSEMENT_WERROR=ON
 
 .PHONY: all deps build test test-plain test-asan test-fuzz windows test-windows demo bench fuzz reliability \
         screenshots clean
@@ -13,7 +17,7 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build -j$(JOBS)
 
 test: test-plain test-asan test-fuzz test-windows
@@ -22,7 +26,7 @@ test-plain: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j$(JOBS)
 
 test-asan: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCLASSEMENT_SANITIZE=ON -DCLASSEMENT_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCLASSEMENT_SANITIZE=ON -DCLASSEMENT_BENCH=OFF $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build-asan -j$(JOBS)
 	QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
@@ -32,7 +36,7 @@ FUZZ_SECONDS ?= 10
 test-fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCLASSEMENT_FUZZ=ON -DCLASSEMENT_GUI=OFF -DCLASSEMENT_TESTS=OFF -DCLASSEMENT_BENCH=OFF \
-	  -DCLASSEMENT_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS)
+	  -DCLASSEMENT_FUZZ_SECONDS=$(FUZZ_SECONDS) $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j$(JOBS)
 	ctest --test-dir build-fuzz --output-on-failure
 
@@ -45,7 +49,7 @@ WINE_PREFIX ?= $(CURDIR)/build-windows/wine
 WINE_ENV = WINEPREFIX="$(WINE_PREFIX)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 windows: deps
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DCLASSEMENT_GUI=OFF -DCLASSEMENT_BENCH=OFF $(CMAKE_FLAGS)
+	  -DCLASSEMENT_GUI=OFF -DCLASSEMENT_BENCH=OFF $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build-windows -j$(JOBS)
 
 test-windows: windows
@@ -58,7 +62,7 @@ test-windows: windows
 DEMO_PREFIX ?= $(CURDIR)/build/demo-prefix
 DEMO_LETTERS ?= 3000
 demo: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build -j$(JOBS) --target classement-courriers make-sample-practice
 	rm -rf "$(DEMO_PREFIX)"
 	build/tools/sample-practice/make-sample-practice --prefix "$(DEMO_PREFIX)" \
@@ -87,12 +91,12 @@ screenshots: build
 # table of figures. RELIABILITY_FUZZ_SECONDS per fuzz target.
 RELIABILITY_FUZZ_SECONDS ?= 60
 reliability: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build -j$(JOBS) --target classement-courriers crash-harness powercut-harness \
 	  fault-harness silent-server-harness test_reliability test_reliability_program
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCLASSEMENT_FUZZ=ON -DCLASSEMENT_GUI=OFF -DCLASSEMENT_TESTS=OFF -DCLASSEMENT_BENCH=OFF \
-	  -DCLASSEMENT_FUZZ_SECONDS=$(RELIABILITY_FUZZ_SECONDS) $(CMAKE_FLAGS)
+	  -DCLASSEMENT_FUZZ_SECONDS=$(RELIABILITY_FUZZ_SECONDS) $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j$(JOBS)
 	tests/reliability/run-long.sh build build-fuzz
 

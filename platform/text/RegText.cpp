@@ -165,19 +165,21 @@ RegDocument RegDocument::Parse(std::string_view bytes) {
 
   std::vector<std::pair<std::string, std::string>> physical;  // text, eol
   for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    std::string eol = "\n";
-    if (end == kNpos) {
-      end = text.size();
-      eol.clear();
+    // The line's end is picked among three constant texts rather than edited in place: GCC 12
+    // at -O3 took the edits of a short local string for reads of uninitialised bytes.
+    const std::size_t end = text.find('\n', start);
+    std::string_view eol;
+    std::size_t content_end = text.size();
+    if (end != kNpos) {
+      content_end = end;
+      eol = "\n";
+      if (content_end > start && text[content_end - 1] == '\r') {
+        --content_end;
+        eol = "\r\n";
+      }
     }
-    std::size_t content_end = end;
-    if (!eol.empty() && content_end > start && text[content_end - 1] == '\r') {
-      --content_end;
-      eol = "\r\n";
-    }
-    physical.emplace_back(text.substr(start, content_end - start), eol);
-    start = end + 1;
+    physical.emplace_back(text.substr(start, content_end - start), std::string(eol));
+    start = end == kNpos ? text.size() : end + 1;
   }
 
   bool header_seen = false;
