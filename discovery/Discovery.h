@@ -60,9 +60,6 @@ class Discovery {
   // The run lock taken on the chosen folder before anything in it is touched (none when null).
   void SetRunLock(RunLock* lock) { run_lock_ = lock; }
 
-  const std::string& InstallFolder() const { return install_folder_; }
-  const std::string& ActiveDatabaseName() const { return active_database_name_; }
-
  private:
   void AskForInstallation();
   void SelectionFailed(bool reset_dialog_folder);

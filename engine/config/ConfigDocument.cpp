@@ -166,16 +166,6 @@ void ConfigDocument::SetValue(std::string_view path, std::string_view field, std
   record.fields.push_back(ConfigField{std::string(field), std::string(value)});
 }
 
-std::vector<ConfigRecord> ConfigDocument::RecordsUnder(std::string_view prefix) const {
-  std::vector<ConfigRecord> found;
-  for (const ConfigRecord& record : records_) {
-    if (record.path.size() >= prefix.size() && SamePath(std::string_view(record.path).substr(0, prefix.size()), prefix)) {
-      found.push_back(record);
-    }
-  }
-  return found;
-}
-
 bool ConfigDocument::operator==(const ConfigDocument& other) const {
   if (records_.size() != other.records_.size()) return false;
   for (std::size_t i = 0; i < records_.size(); ++i) {

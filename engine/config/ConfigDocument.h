@@ -60,7 +60,6 @@ class ConfigDocument {
   void SetValue(std::string_view path, std::string_view field, std::string_view value);
 
   const std::vector<ConfigRecord>& Records() const { return records_; }
-  std::vector<ConfigRecord> RecordsUnder(std::string_view prefix) const;
   bool operator==(const ConfigDocument& other) const;
 
   // Checks used before anything is stored; each returns an explanation, empty when acceptable.

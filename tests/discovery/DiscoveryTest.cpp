@@ -94,16 +94,14 @@ TEST_P(LocateTest, FindsTheInstallation) {
 
   EXPECT_EQ(Boxes(), c.boxes);
   EXPECT_EQ(DialogsOpened(), c.dialogs);
-  EXPECT_EQ(discovery->InstallFolder(), c.install_folder);
+  // The folder found is the one whose product settings file is read next.
+  const std::string first_read = m.settings_read.empty() ? std::string() : m.settings_read.front();
+  EXPECT_EQ(first_read, c.install_folder.empty() ? std::string() : c.install_folder + "Vantrope.ini");
   using Values = std::map<std::string, std::string>;
   const auto key = m.registry.find(kAppPath);
   EXPECT_EQ(key == m.registry.end() ? Values() : key->second, c.key_after);
   EXPECT_EQ(m.log, c.log);
-  if (!c.install_folder.empty()) {
-    ASSERT_FALSE(m.settings_read.empty());
-    EXPECT_EQ(m.settings_read.front(), c.install_folder + "Vantrope.ini");
-    EXPECT_EQ(window.caption, "Sélectionner la base");
-  }
+  if (!c.install_folder.empty()) EXPECT_EQ(window.caption, "Sélectionner la base");
 }
 
 const std::string kMoved =
