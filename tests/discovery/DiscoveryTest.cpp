@@ -101,7 +101,9 @@ TEST_P(LocateTest, FindsTheInstallation) {
   const auto key = m.registry.find(kAppPath);
   EXPECT_EQ(key == m.registry.end() ? Values() : key->second, c.key_after);
   EXPECT_EQ(m.log, c.log);
-  if (!c.install_folder.empty()) EXPECT_EQ(window.caption, "Sélectionner la base");
+  if (!c.install_folder.empty()) {
+    EXPECT_EQ(window.caption, "Sélectionner la base");
+  }
 }
 
 const std::string kMoved =
