@@ -9,6 +9,8 @@
 //   4  the last run over the letters was cut short by an error (the database server silent past
 //      its timeout, the link lost, the server's error in the middle of the rows): the letters
 //      already moved stay moved, and a new run finishes the job;
+//   5  the windows had no display to appear on (none named in the environment, or the one named
+//      cannot be reached), and --headless was not given: nothing was read or moved;
 //   6  the run was refused by the lock of its database folder: another run is going on there (or
 //      its lock file is unreadable, or cannot be created), or the user declined to take over the
 //      lock of a run that seems interrupted. Nothing in the folder was touched.
@@ -22,6 +24,7 @@ inline constexpr int kExitBadAnswer = 2;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoAnswer = 3;
 inline constexpr int kExitRunCutShort = 4;
+inline constexpr int kExitNoDisplay = 5;
 inline constexpr int kExitRunLocked = 6;
 
 }  // namespace classement

@@ -1,7 +1,7 @@
 #include "app/Program.h"
 
 #include <QApplication>
-#include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +17,73 @@
 #include "app/QtDialogs.h"
 #include "app/Screenshots.h"
 #include "app/WaitForm.h"
+#include "version/ProgramVersion.h"
 
 namespace classement {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: classement-courriers [--headless [--answers FILE] [--progress]] [--database FOLDER]\n"
-    "                            [--screenshots DIR]\n";
+    "Utilisation : classement-courriers [--headless [--answers FICHIER] [--progress]]\n"
+    "                                   [--database DOSSIER] [--screenshots DOSSIER]\n"
+    "              classement-courriers --help | --version\n";
+
+constexpr const char* kHelpBody =
+    "\n"
+    "Range chaque courrier des patients du dossier Letters de la base dans le dossier de son\n"
+    "patient (Patch de classement des courriers). Sans option, montre ses fenêtres.\n"
+    "\n"
+    "  --headless            sans fenêtre ni écran : les mêmes fenêtres, hors écran ; un événement\n"
+    "                        JSON par ligne sur la sortie standard\n"
+    "  --answers FICHIER     (avec --headless) les réponses aux questions, une par ligne ; sinon\n"
+    "                        l'entrée standard\n"
+    "  --progress            (avec --headless) les textes d'avancement du traitement\n"
+    "  --database DOSSIER    ouvre directement ce dossier de tables Paradox (chemin Windows), sans\n"
+    "                        chercher l'installation du logiciel\n"
+    "  --screenshots DOSSIER dessine les fenêtres en images PNG dans ce dossier\n"
+    "  --help                affiche cette aide et quitte\n"
+    "  --version             affiche la version et quitte\n"
+    "\n"
+    "Environnement : CLASSEMENT_PREFIX (le dossier de la machine Windows émulée),\n"
+    "CLASSEMENT_SQL_PASSWORD (le mot de passe de SQL Server).\n"
+    "\n"
+    "Code de sortie :\n"
+    "  0  fin normale (une base refusée car trop ancienne comprise) ;\n"
+    "  1  le programme n'a pas pu démarrer ;\n"
+    "  2  ligne de commande incorrecte, fichier de réponses illisible ou réponse qui ne convient\n"
+    "     pas à la question ;\n"
+    "  3  une question n'a pas trouvé de réponse (--headless) ;\n"
+    "  4  le dernier traitement a été interrompu par une erreur : les courriers déjà classés le\n"
+    "     restent, un nouveau traitement termine le travail ;\n"
+    "  5  aucun écran pour les fenêtres, et --headless n'a pas été demandé.\n";
+
+// What a start without a display says, instead of the toolkit's abort.
+void TellNoDisplay(const std::string& reason) {
+  std::cerr << "classement-courriers : " << reason << "\n"
+            << "Ce programme montre des fenêtres : lancez-le dans une session graphique, ou sans\n"
+               "fenêtre ni écran avec\n"
+               "  classement-courriers --headless [--answers FICHIER] [--progress]\n"
+               "(classement-courriers --help pour l'aide).\n";
+}
+
+// While the toolkit starts its windowing system: a fatal message (the display named cannot be
+// reached, no platform can start) ends the program with kExitNoDisplay instead of an abort. The
+// other messages of that moment are kept and handed on once the start succeeded.
+std::vector<std::pair<QtMsgType, QString>>* g_start_messages = nullptr;
+QtMessageHandler g_previous_handler = nullptr;
+
+void CatchStartFailure(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtFatalMsg) {
+    if (g_start_messages != nullptr) g_start_messages->emplace_back(type, text);
+    return;
+  }
+  TellNoDisplay("les fenêtres ne peuvent pas s'ouvrir : l'écran " +
+                std::string(qEnvironmentVariableIsSet("DISPLAY")
+                                ? "« " + qEnvironmentVariable("DISPLAY").toStdString() + " » "
+                                : std::string()) +
+                "ne répond pas.");
+  std::fflush(nullptr);
+  std::_Exit(kExitNoDisplay);
+}
 
 // In the headless mode the error stream is for the program's own errors: the toolkit's warnings
 // about what an offscreen display cannot do (raise a window, find a runtime folder) are dropped.
@@ -70,6 +130,26 @@ int RunWindows(const ProgramOptions& options, const ProgramParts& parts, const S
 
 }  // namespace
 
+std::string HelpText() { return std::string(kUsage) + kHelpBody; }
+
+bool DisplayMissing(const std::function<const char*(const char*)>& get) {
+  const auto named = [&get](const char* variable) {
+    const char* value = get(variable);
+    return value != nullptr && *value != '\0';
+  };
+#ifdef _WIN32
+  (void)named;
+  return false;  // Windows always has its desktop.
+#else
+  std::string platform = named("QT_QPA_PLATFORM") ? get("QT_QPA_PLATFORM") : "";
+  platform = platform.substr(0, platform.find(':'));  // "xcb:option=..." names the platform xcb
+  if (platform.empty()) return !named("DISPLAY") && !named("WAYLAND_DISPLAY");
+  if (platform == "xcb") return !named("DISPLAY");
+  if (platform.starts_with("wayland")) return !named("WAYLAND_DISPLAY");
+  return false;  // offscreen, minimal, vnc, eglfs, linuxfb...: no display server to name
+#endif
+}
+
 std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::string>& arguments) {
   ProgramOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -78,51 +158,78 @@ std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::st
       if (i + 1 >= arguments.size()) return std::nullopt;
       return arguments[++i];
     };
-    if (argument == "--headless") {
+    if (argument == "--help") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--headless") {
       options.headless = true;
     } else if (argument == "--progress") {
       options.progress = true;
     } else if (argument == "--answers" || argument == "--database" || argument == "--screenshots") {
       std::optional<std::string> given = value();
-      if (!given || given->empty()) return argument + " needs a value";
+      if (!given || given->empty()) return argument + " demande une valeur";
       if (argument == "--answers") options.answers_file = given;
       if (argument == "--database") options.database_folder = given;
       if (argument == "--screenshots") options.screenshots_dir = given;
     } else {
-      return "unknown option " + argument;
+      return "option inconnue : " + argument;
     }
   }
   if (!options.headless && (options.answers_file || options.progress)) {
-    return "--answers and --progress need --headless";
+    return "--answers et --progress demandent --headless";
   }
   return options;
 }
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
-  // The headless mode and the screenshots never need a display.
+  // The command line first, before the toolkit: --help and --version answer on any machine.
   const bool headless = HasArgument(argc, argv, "--headless");
-  if (headless || HasArgument(argc, argv, "--screenshots")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(KeepOnlySeriousToolkitMessages);
-  }
-  QApplication application(argc, argv);
-  QCoreApplication::setApplicationName(QString::fromUtf8(app_texts::kApplicationTitle));
-
-  std::vector<std::string> arguments;
-  const QStringList given = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   auto parsed = ParseOptions(arguments);
   if (auto* problem = std::get_if<std::string>(&parsed)) {
-    std::cerr << "classement-courriers: " << *problem << '\n' << kUsage;
+    std::cerr << "classement-courriers : " << *problem << '\n' << kUsage;
     return EndEarly(headless, kExitUsage);
   }
   const ProgramOptions options = std::get<ProgramOptions>(parsed);
+  if (options.help) {
+    std::cout << HelpText();
+    return kExitOk;
+  }
+  if (options.version) {
+    std::cout << "classement-courriers " << kProgramVersion << '\n';
+    return kExitOk;
+  }
+
+  // The headless mode and the screenshots never need a display; the windows do.
+  const bool windows = !options.headless && !options.screenshots_dir;
+  if (!windows) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(KeepOnlySeriousToolkitMessages);
+  } else if (DisplayMissing(std::getenv)) {
+    TellNoDisplay("aucun écran n'est disponible pour ses fenêtres (ni DISPLAY ni WAYLAND_DISPLAY).");
+    return kExitNoDisplay;
+  }
+  std::vector<std::pair<QtMsgType, QString>> start_messages;
+  if (windows) {
+    g_start_messages = &start_messages;
+    g_previous_handler = qInstallMessageHandler(CatchStartFailure);
+  }
+  QApplication application(argc, argv);
+  if (windows) {
+    qInstallMessageHandler(g_previous_handler);
+    g_start_messages = nullptr;
+    for (const auto& [type, text] : start_messages) {
+      qt_message_output(type, QMessageLogContext(), text);
+    }
+  }
+  QCoreApplication::setApplicationName(QString::fromUtf8(app_texts::kApplicationTitle));
 
   std::unique_ptr<Machine> machine;
   try {
     machine = parts.make_machine();
   } catch (const std::exception& e) {
-    std::cerr << "classement-courriers: " << e.what() << '\n';
+    std::cerr << "classement-courriers : " << e.what() << '\n';
     return EndEarly(headless, kExitStartFailure);
   }
   const std::string title = app_texts::kApplicationTitle;
@@ -155,7 +262,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   if (options.answers_file) {
     answers_file.open(*options.answers_file);
     if (!answers_file) {
-      std::cerr << "classement-courriers: cannot read the answers file " << *options.answers_file
+      std::cerr << "classement-courriers : fichier de réponses illisible : " << *options.answers_file
                 << '\n';
       return EndEarly(headless, kExitUsage);
     }

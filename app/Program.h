@@ -3,6 +3,11 @@
 //
 //   classement-courriers [--headless [--answers FILE] [--progress]] [--database FOLDER]
 //                        [--screenshots DIR]
+//   classement-courriers --help | --version
+//
+// The command line is read before the toolkit starts, so that --help, --version and a bad option
+// are answered on any machine, and a missing display is told in words (kExitNoDisplay) instead of
+// the toolkit's abort.
 //
 // The machine's objects (file system, settings files, registry, database engine) and the layers
 // written elsewhere (the discovery of step 1, the reclassification run) come in through
@@ -57,9 +62,19 @@ struct ProgramOptions {
   bool progress = false;
   std::optional<std::string> database_folder;
   std::optional<std::string> screenshots_dir;
+  bool help = false;     // --help: print the help and end
+  bool version = false;  // --version: print the version and end
 };
 
-// The options, or the message that says what is wrong with them.
+// The help text of --help (French, ends with a line break).
+std::string HelpText();
+
+// Whether the windows have nowhere to appear: no display named in the environment for the toolkit's
+// platform. `get` reads an environment variable (nullptr when unset). Never true for a platform that
+// needs no display (offscreen, vnc, ...).
+bool DisplayMissing(const std::function<const char*(const char*)>& get);
+
+// The options, or the message (French) that says what is wrong with them.
 std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::string>& arguments);
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts);

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
+#include <map>
 #include <sstream>
 
 #include "app/Answers.h"
@@ -51,6 +52,8 @@ class HeadlessTest : public QObject {
   void Prompts();
   void Options_data();
   void Options();
+  void DisplayDetection_data();
+  void DisplayDetection();
   void Transcripts_data();
   void Transcripts();
 };
@@ -185,20 +188,24 @@ void HeadlessTest::Prompts() {
 void HeadlessTest::Options_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("problem");  // empty: accepted
-  QTest::addColumn<QString>("summary");  // headless|answers|progress|database|screenshots
-  QTest::newRow("none") << QStringList{} << "" << "0||0||";
+  QTest::addColumn<QString>("summary");  // headless|answers|progress|database|screenshots|help|version
+  QTest::newRow("none") << QStringList{} << "" << "0||0|||0|0";
   QTest::newRow("all headless options")
       << QStringList{"--headless", "--answers", "a.txt", "--progress", "--database", "C:\\B"} << ""
-      << "1|a.txt|1|C:\\B|";
-  QTest::newRow("screenshots") << QStringList{"--screenshots", "out"} << "" << "0||0||out";
+      << "1|a.txt|1|C:\\B||0|0";
+  QTest::newRow("screenshots") << QStringList{"--screenshots", "out"} << "" << "0||0||out|0|0";
+  QTest::newRow("help") << QStringList{"--help"} << "" << "0||0|||1|0";
+  QTest::newRow("version") << QStringList{"--version"} << "" << "0||0|||0|1";
+  QTest::newRow("help among others") << QStringList{"--headless", "--help"} << "" << "1||0|||1|0";
   QTest::newRow("answers need headless") << QStringList{"--answers", "a.txt"}
-                                         << "--answers and --progress need --headless" << "";
+                                         << "--answers et --progress demandent --headless" << "";
   QTest::newRow("progress needs headless") << QStringList{"--progress"}
-                                           << "--answers and --progress need --headless" << "";
+                                           << "--answers et --progress demandent --headless" << "";
   QTest::newRow("missing value") << QStringList{"--headless", "--database"}
-                                 << "--database needs a value" << "";
-  QTest::newRow("empty value") << QStringList{"--screenshots", ""} << "--screenshots needs a value" << "";
-  QTest::newRow("unknown") << QStringList{"--headles"} << "unknown option --headles" << "";
+                                 << "--database demande une valeur" << "";
+  QTest::newRow("empty value") << QStringList{"--screenshots", ""} << "--screenshots demande une valeur" << "";
+  QTest::newRow("unknown") << QStringList{"--headles"} << "option inconnue : --headles" << "";
+  QTest::newRow("unknown help spelling") << QStringList{"-help"} << "option inconnue : -help" << "";
 }
 
 void HeadlessTest::Options() {
@@ -215,13 +222,46 @@ void HeadlessTest::Options() {
   }
   QVERIFY(std::holds_alternative<ProgramOptions>(parsed));
   const ProgramOptions& o = std::get<ProgramOptions>(parsed);
-  const QString got = QString("%1|%2|%3|%4|%5")
+  const QString got = QString("%1|%2|%3|%4|%5|%6|%7")
                           .arg(o.headless)
                           .arg(QString::fromStdString(o.answers_file.value_or("")))
                           .arg(o.progress)
                           .arg(QString::fromStdString(o.database_folder.value_or("")))
-                          .arg(QString::fromStdString(o.screenshots_dir.value_or("")));
+                          .arg(QString::fromStdString(o.screenshots_dir.value_or("")))
+                          .arg(o.help)
+                          .arg(o.version);
   QCOMPARE(got, summary);
+}
+
+// Whether the windows have a display, from the environment the toolkit reads.
+void HeadlessTest::DisplayDetection_data() {
+  QTest::addColumn<QStringList>("environment");  // NAME=value
+  QTest::addColumn<bool>("missing");
+  QTest::newRow("nothing") << QStringList{} << true;
+  QTest::newRow("empty DISPLAY") << QStringList{"DISPLAY="} << true;
+  QTest::newRow("X display") << QStringList{"DISPLAY=:0"} << false;
+  QTest::newRow("Wayland display") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << false;
+  QTest::newRow("xcb asked, no X display")
+      << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0"} << true;
+  QTest::newRow("xcb with options") << QStringList{"QT_QPA_PLATFORM=xcb:x=1", "DISPLAY=:1"} << false;
+  QTest::newRow("wayland asked, X only") << QStringList{"QT_QPA_PLATFORM=wayland", "DISPLAY=:0"} << true;
+  QTest::newRow("offscreen") << QStringList{"QT_QPA_PLATFORM=offscreen"} << false;
+  QTest::newRow("vnc") << QStringList{"QT_QPA_PLATFORM=vnc"} << false;
+}
+
+void HeadlessTest::DisplayDetection() {
+  QFETCH(QStringList, environment);
+  QFETCH(bool, missing);
+  std::map<std::string, std::string> values;
+  for (const QString& entry : environment) {
+    const qsizetype equals = entry.indexOf('=');
+    values[entry.left(equals).toStdString()] = entry.mid(equals + 1).toStdString();
+  }
+  const auto get = [&values](const char* name) -> const char* {
+    const auto found = values.find(name);
+    return found == values.end() ? nullptr : found->second.c_str();
+  };
+  QCOMPARE(DisplayMissing(get), missing);
 }
 
 // Whole runs of the program with the fake machine.

@@ -1,16 +1,54 @@
 // pxdump TABLE.DB [DEFAULT_CODE_PAGE]: header facts, then the rows as CSV on standard output.
-// Exits 1 with a message on standard error when the table cannot be read, 2 on a bad command line.
+// The exit status is listed in the help text below.
 #include <charconv>
 #include <iostream>
 #include <string>
 
 #include "engine/paradox/ParadoxTable.h"
 #include "tools/pxdump/TableDump.h"
+#include "version/ProgramVersion.h"
+
+namespace {
+
+constexpr const char* kUsage = "Utilisation : pxdump TABLE.DB [PAGE_DE_CODES]\n";
+
+constexpr const char* kHelp =
+    "Affiche les caractéristiques d'une table Paradox (lignes « # ») puis ses lignes en CSV\n"
+    "(UTF-8, fins de ligne CRLF, la première ligne nomme les champs ; une valeur vide est NULL).\n"
+    "\n"
+    "  PAGE_DE_CODES  la page de codes des textes quand la table n'en indique pas (1252 par défaut)\n"
+    "  --help         affiche cette aide et quitte\n"
+    "  --version      affiche la version et quitte\n"
+    "\n"
+    "Code de sortie :\n"
+    "  0  la table a été lue entièrement ;\n"
+    "  1  la table est illisible ou endommagée (les lignes déjà écrites restent écrites) ;\n"
+    "  2  ligne de commande incorrecte ;\n"
+    "  3  toutes les lignes ont été écrites, mais des valeurs mémo n'ont pas pu être lues (fichier\n"
+    "     .MB absent ou endommagé) : elles sont marquées <illisible> et un avertissement est écrit\n"
+    "     sur la sortie d'erreur.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << kUsage << kHelp;
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "pxdump " << classement::kProgramVersion << "\n";
+    return 0;
+  }
   if (argc < 2 || argc > 3) {
-    std::cerr << "usage: pxdump TABLE.DB [DEFAULT_CODE_PAGE]\n";
+    std::cerr << kUsage << "pxdump --help pour l'aide.\n";
     return 2;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.starts_with("--")) {
+      std::cerr << "pxdump: option inconnue : " << argument << "\n" << kUsage;
+      return 2;
+    }
   }
   int default_code_page = 1252;
   if (argc == 3) {

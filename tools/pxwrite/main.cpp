@@ -3,7 +3,8 @@
 //   pxwrite letters OUT.DB [options] < rows.csv         the LETTERS columns of the product
 //   pxwrite version FOLDER MODULE=NUMBER...             FOLDER/VERSION.DB
 //   pxwrite markers FOLDER                              the five empty marker tables
-// options: --code-page N (1252), --block-kib K (2; 1..32), --version 12|9 (12 = 7.x, 9 = 4.x)
+// options: --code-page N (1252), --block-kib K (2; 1..32), --format 12|9 (12 = 7.x, 9 = 4.x)
+//   pxwrite --help | --version
 // Exits 0 on success, 1 with a message when a value or the file is refused, 2 on a bad command line.
 #include <charconv>
 #include <iostream>
@@ -14,16 +15,39 @@
 #include "engine/paradox/testing/TableWriter.h"
 #include "tools/pxwrite/ColumnList.h"
 #include "tools/pxwrite/CsvRows.h"
+#include "version/ProgramVersion.h"
 
 namespace {
 using namespace classement::paradox;
 
+constexpr const char* kUsage =
+    "Utilisation : pxwrite table SORTIE.DB COLONNES [options] < lignes.csv\n"
+    "              pxwrite letters SORTIE.DB [options] < lignes.csv\n"
+    "              pxwrite version DOSSIER MODULE=NUMÉRO...\n"
+    "              pxwrite markers DOSSIER\n"
+    "options : --code-page N  --block-kib K  --format 12|9\n";
+
+constexpr const char* kHelp =
+    "Écrit des tables Paradox, pour le cabinet d'exemple et les essais à la main.\n"
+    "\n"
+    "  table     une table aux COLONNES données (« NOM:TYPE[TAILLE],... », par exemple\n"
+    "            « LETTERS_ID:+,FileName:A255 »), ses lignes en CSV\n"
+    "            sur l'entrée standard, sans ligne d'en-tête ; une valeur vide est NULL\n"
+    "  letters   la table LETTERS du logiciel, ses lignes en CSV sur l'entrée standard\n"
+    "  version   DOSSIER/VERSION.DB, une ligne par MODULE=NUMÉRO\n"
+    "  markers   les cinq tables vides qui marquent une base\n"
+    "\n"
+    "  --code-page N  la page de codes des textes (1252 par défaut)\n"
+    "  --block-kib K  la taille des blocs en Kio (2 par défaut, de 1 à 32)\n"
+    "  --format 12|9  le format du fichier (12 : Paradox 7, par défaut ; 9 : Paradox 4)\n"
+    "  --help         affiche cette aide et quitte\n"
+    "  --version      affiche la version et quitte\n"
+    "\n"
+    "Code de sortie : 0 la table est écrite ; 1 une valeur ou le fichier est refusé (message sur\n"
+    "la sortie d'erreur) ; 2 ligne de commande incorrecte.\n";
+
 int Usage() {
-  std::cerr << "usage: pxwrite table OUT.DB COLUMNS [options] < rows.csv\n"
-               "       pxwrite letters OUT.DB [options] < rows.csv\n"
-               "       pxwrite version FOLDER MODULE=NUMBER...\n"
-               "       pxwrite markers FOLDER\n"
-               "options: --code-page N  --block-kib K  --version 12|9\n";
+  std::cerr << kUsage << "pxwrite --help pour l'aide.\n";
   return 2;
 }
 
@@ -38,7 +62,7 @@ bool ParseOptions(const std::vector<std::string>& args, std::size_t first, Write
     if (i + 1 >= args.size()) return false;
     int* target = args[i] == "--code-page"   ? &options.code_page
                   : args[i] == "--block-kib" ? &options.block_size_kib
-                  : args[i] == "--version"   ? &options.version_byte
+                  : args[i] == "--format"    ? &options.version_byte
                                              : nullptr;
     if (target == nullptr || !ParseInt(args[i + 1], *target)) return false;
   }
@@ -66,6 +90,14 @@ void WriteFromCsv(const std::string& path, const std::vector<ColumnDef>& columns
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << kUsage << "\n" << kHelp;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "pxwrite " << classement::kProgramVersion << "\n";
+    return 0;
+  }
   if (args.size() < 2) return Usage();
   WriterOptions options;
   try {

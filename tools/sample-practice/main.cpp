@@ -1,8 +1,9 @@
 // make-sample-practice: lays out a sample practice in a prefix, for the demo and for by-hand trials.
 //
 //   make-sample-practice [--prefix DIR] [--letters N] [--patients N] [--size BYTES] [--seed N]
-//                        [--version V] [--manifest FILE]
+//                        [--db-version V] [--manifest FILE]
 //   make-sample-practice --check MANIFEST [--prefix DIR]
+//   make-sample-practice --help | --version
 //
 // The manifest, when asked for, lists one letter per line (id, patient, stored name, name on disk,
 // placement, size). --check reads it back and tells where every letter now lies; it exits 1 when
@@ -15,10 +16,36 @@
 
 #include "platform/Platform.h"
 #include "tools/sample-practice/Practice.h"
+#include "version/ProgramVersion.h"
 
 using namespace classement;
 
 namespace {
+
+constexpr const char* kUsage =
+    "Utilisation : make-sample-practice [--prefix DOSSIER] [--letters N] [--patients N]\n"
+    "                 [--size OCTETS] [--seed N] [--db-version V] [--manifest FICHIER]\n"
+    "              make-sample-practice --check MANIFESTE [--prefix DOSSIER]\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "Prépare un cabinet d'exemple dans la machine Windows émulée : l'installation du logiciel, sa\n"
+    "base Paradox et ses courriers à classer.\n"
+    "\n"
+    "  --prefix DOSSIER    la machine émulée (par défaut $CLASSEMENT_PREFIX)\n"
+    "  --letters N         le nombre de courriers\n"
+    "  --patients N        le nombre de patients (au moins un)\n"
+    "  --size OCTETS       la taille de chaque courrier\n"
+    "  --seed N            la graine du tirage des noms et des contenus\n"
+    "  --db-version V      la version de la base inscrite dans sa table VERSION\n"
+    "  --manifest FICHIER  écrit la liste des courriers (pour --check)\n"
+    "  --check MANIFESTE   dit où se trouve chaque courrier de la liste\n"
+    "  --help              affiche cette aide et quitte\n"
+    "  --version           affiche la version et quitte\n"
+    "\n"
+    "Code de sortie : 0 le cabinet est prêt (ou, avec --check, aucun courrier perdu ni\n"
+    "endommagé) ; 1 il n'a pas pu être préparé (ou un courrier est perdu ou endommagé) ; 2 ligne\n"
+    "de commande incorrecte ou manifeste illisible.\n";
 
 int Check(const std::string& prefix, const std::string& manifest, const std::string& database) {
   std::ifstream in(manifest);
@@ -60,6 +87,14 @@ int main(int argc, char** argv) {
   practice::PracticeOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::cout << kUsage << kHelp;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "make-sample-practice " << kProgramVersion << "\n";
+      return 0;
+    }
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) {
         std::cerr << "make-sample-practice: " << arg << " attend une valeur\n";
@@ -73,11 +108,11 @@ int main(int argc, char** argv) {
       else if (arg == "--patients") options.patients = std::stoi(value());
       else if (arg == "--size") options.letter_size = static_cast<std::uint32_t>(std::stoul(value()));
       else if (arg == "--seed") options.seed = static_cast<std::uint32_t>(std::stoul(value()));
-      else if (arg == "--version") options.version = std::stoi(value());
+      else if (arg == "--db-version") options.version = std::stoi(value());
       else if (arg == "--manifest") manifest = value();
       else if (arg == "--check") check = value();
       else {
-        std::cerr << "make-sample-practice: option inconnue " << arg << "\n";
+        std::cerr << "make-sample-practice: option inconnue : " << arg << "\n" << kUsage;
         return 2;
       }
     } catch (const std::exception&) {
