@@ -1,8 +1,13 @@
 // pxdump: CSV quoting, the dump of a real table, and the program's exit status on a damaged one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/paradox/testing/TableWriter.h"
 #include "tests/paradox/TestSupport.h"
@@ -28,7 +33,9 @@ TEST(CsvCell, QuotesOnlyWhatNeedsIt) {
 TEST(DumpTable, RealTableHeaderAndRows) {
   SKIP_WITHOUT_REALDATA();
   std::ostringstream out;
-  DumpTable(testing::RealTable("paradoxreader/PCLDATA/PCL.DB"), 1252, out);
+  UnreadableValues unreadable;
+  DumpTable(testing::RealTable("paradoxreader/PCLDATA/PCL.DB"), 1252, out, unreadable);
+  EXPECT_EQ(unreadable.count, 0u) << unreadable.first;
   const std::string text = out.str();
   EXPECT_NE(text.find("# version: 3.0 (3)\n"), std::string::npos) << text.substr(0, 800);
   EXPECT_NE(text.find("# block size: 1024\n"), std::string::npos);
@@ -52,13 +59,17 @@ TEST(DumpTable, NullIsAnEmptyCell) {
     writer->AddRow({"x", std::nullopt});
   }
   std::ostringstream out;
-  DumpTable(dir.File("N.DB"), 1252, out);
+  UnreadableValues unreadable;
+  DumpTable(dir.File("N.DB"), 1252, out, unreadable);
+  EXPECT_EQ(unreadable.count, 0u) << unreadable.first;
   const std::string text = out.str();
   EXPECT_NE(text.find("\nA,B\r\n,1\r\nx,\r\n"), std::string::npos) << text;
 }
 
-int RunPxdump(const std::string& arguments, const std::string& output) {
-  const std::string command = std::string("\"") + PXDUMP_PATH + "\" " + arguments + " >\"" + output + "\" 2>&1";
+// Runs pxdump; its standard error goes to `errors` when given, else with its output.
+int RunPxdump(const std::string& arguments, const std::string& output, const std::string& errors = "") {
+  const std::string command = std::string("timeout 60 \"") + PXDUMP_PATH + "\" " + arguments + " >\"" + output +
+                              "\" " + (errors.empty() ? std::string("2>&1") : "2>\"" + errors + "\"");
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -83,6 +94,46 @@ TEST(PxdumpProgram, ExitStatusAndMessage) {
 
   EXPECT_EQ(RunPxdump("", dir.File("usage.txt")), 2);
   EXPECT_EQ(RunPxdump("\"" + dir.File("OK.DB") + "\" notanumber", dir.File("cp.txt")), 2);
+}
+
+std::string TextOf(const std::string& path) {
+  const auto bytes = testing::Bytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A table whose .MB is gone: every row is dumped, the memos kept in the record still read, the
+// others marked, one warning counts them, and the status says the dump is incomplete.
+TEST(PxdumpProgram, MissingMemoFileMarksTheValuesAndDumpsEveryRow) {
+  ScratchDir dir;
+  const std::string long_text(300, 'x');
+  const std::vector<std::pair<std::string, std::optional<std::string>>> rows = {
+      {"1", "court"}, {"2", long_text}, {"3", std::nullopt}, {"4", long_text + "y"}, {"5", "bref"}};
+  {
+    auto writer = TableWriter::Create(dir.File("MEMOS.DB"), {{"Id", FieldType::kLong, 0}, {"Note", FieldType::kMemo, 10}});
+    for (const auto& [id, note] : rows) writer->AddRow({id, note});
+  }
+  ASSERT_TRUE(std::filesystem::exists(dir.File("MEMOS.MB")));
+  EXPECT_EQ(RunPxdump("\"" + dir.File("MEMOS.DB") + "\"", dir.File("whole.csv"), dir.File("whole.err")), 0);
+  EXPECT_EQ(TextOf(dir.File("whole.err")), "");
+  std::filesystem::remove(dir.File("MEMOS.MB"));
+
+  EXPECT_EQ(RunPxdump("\"" + dir.File("MEMOS.DB") + "\"", dir.File("out.csv"), dir.File("out.err")), 3);
+  const std::string whole = TextOf(dir.File("whole.csv"));
+  const std::string text = TextOf(dir.File("out.csv"));
+  std::string expected = whole.substr(0, whole.find("\nId,Note\r\n") + 1) + "Id,Note\r\n";
+  std::size_t marked = 0;
+  for (const auto& [id, note] : rows) {
+    const bool in_memo_file = note && note->size() > 10;
+    marked += in_memo_file;
+    expected += id + "," + (in_memo_file ? std::string(kUnreadableCell) : note.value_or("")) + "\r\n";
+  }
+  EXPECT_EQ(text, expected);
+  const std::string errors = TextOf(dir.File("out.err"));
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_NE(errors.find("avertissement : " + std::to_string(marked) + " valeurs illisibles"), std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("ligne 2, champ Note"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(".MB"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ std::string CsvCell(const std::string& text) {
   return cell + "\"";
 }
 
-void DumpTable(const std::string& path, int default_code_page, std::ostream& out) {
+void DumpTable(const std::string& path, int default_code_page, std::ostream& out,
+               UnreadableValues& unreadable) {
   auto table = ParadoxTable::Open(path, default_code_page);
   const TableInfo& info = table->Info();
   const auto& fields = table->Fields();
@@ -31,8 +32,23 @@ void DumpTable(const std::string& path, int default_code_page, std::ostream& out
   out << "\n";
   for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "," : "") << CsvCell(fields[i].name);
   out << "\r\n";
+  std::uint64_t row = 0;
   while (table->Next()) {
-    for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "," : "") << CsvCell(table->Text(i));
+    ++row;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string cell;
+      try {
+        cell = CsvCell(table->Text(i));
+      } catch (const ParadoxError& error) {
+        // One value lost is no reason to lose the rows after it: it is marked and counted.
+        cell = kUnreadableCell;
+        if (unreadable.count++ == 0) {
+          unreadable.first =
+              "ligne " + std::to_string(row) + ", champ " + fields[i].name + " : " + error.what();
+        }
+      }
+      out << (i ? "," : "") << cell;
+    }
     out << "\r\n";
   }
 }

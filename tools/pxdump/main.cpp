@@ -24,9 +24,9 @@ constexpr const char* kHelp =
     "  0  la table a été lue entièrement ;\n"
     "  1  la table est illisible ou endommagée (les lignes déjà écrites restent écrites) ;\n"
     "  2  ligne de commande incorrecte ;\n"
-    "  3  toutes les lignes ont été écrites, mais des valeurs mémo n'ont pas pu être lues (fichier\n"
-    "     .MB absent ou endommagé) : elles sont marquées <illisible> et un avertissement est écrit\n"
-    "     sur la sortie d'erreur.\n";
+    "  3  toutes les lignes ont été écrites, mais des valeurs n'ont pas pu être lues (un mémo dont\n"
+    "     le fichier .MB est absent ou endommagé, une valeur malformée) : chacune est marquée\n"
+    "     <illisible>, et un seul avertissement sur la sortie d'erreur les compte.\n";
 
 }  // namespace
 
@@ -60,12 +60,21 @@ int main(int argc, char** argv) {
     }
   }
   std::ios::sync_with_stdio(false);
+  classement::paradox::UnreadableValues unreadable;
+  int status = 0;
   try {
-    classement::paradox::DumpTable(argv[1], default_code_page, std::cout);
+    classement::paradox::DumpTable(argv[1], default_code_page, std::cout, unreadable);
   } catch (const classement::paradox::ParadoxError& error) {
     std::cout.flush();
     std::cerr << "pxdump: " << error.what() << "\n";
-    return 1;
+    status = 1;
   }
-  return 0;
+  std::cout.flush();
+  if (unreadable.count > 0) {
+    std::cerr << "pxdump: avertissement : " << unreadable.count
+              << (unreadable.count == 1 ? " valeur illisible, marquée " : " valeurs illisibles, marquées ")
+              << classement::paradox::kUnreadableCell << " (la première : " << unreadable.first << ")\n";
+    if (status == 0) status = 3;
+  }
+  return status;
 }
