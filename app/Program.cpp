@@ -16,6 +16,7 @@
 #include "app/HeadlessDialogs.h"
 #include "app/QtDialogs.h"
 #include "app/Screenshots.h"
+#include "app/ToolkitFrench.h"
 #include "app/WaitForm.h"
 #include "version/ProgramVersion.h"
 
@@ -224,6 +225,10 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
     }
   }
   QCoreApplication::setApplicationName(QString::fromUtf8(app_texts::kApplicationTitle));
+  if (!InstallToolkitFrench(application) && windows) {
+    std::cerr << "classement-courriers : traduction française de Qt introuvable (paquet "
+                 "qt6-translations-l10n) : les boutons standard resteront en anglais.\n";
+  }
 
   std::unique_ptr<Machine> machine;
   try {

@@ -2,7 +2,10 @@
 // the file-open dialog's folder, filter and the Windows path it hands back.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 
 #include "FakeMachine.h"
 #include "app/QtDialogs.h"
+#include "app/ToolkitFrench.h"
 #include "platform/WindowsPath.h"
 
 using namespace classement;
@@ -97,6 +101,7 @@ class QtDialogsTest : public QObject {
   void NameFilters_data();
   void NameFilters();
   void OpenDialogWorksOnWindowsPaths();
+  void ToolkitTextsAreFrench();
 };
 
 void QtDialogsTest::MessageBoxes_data() {
@@ -236,6 +241,24 @@ void QtDialogsTest::OpenDialogWorksOnWindowsPaths() {
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) dialog->reject();
   });
   QVERIFY(!dialogs.OpenFile({"Vantrope.ver", "Base Quorvane|vantrope.ver", "C:\\Quorvane\\Base"}));
+}
+
+// The toolkit's standard texts, once its French translation is installed as the program does.
+void QtDialogsTest::ToolkitTextsAreFrench() {
+  QVERIFY(InstallToolkitFrench(*QCoreApplication::instance()));
+  QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Close | QDialogButtonBox::Open);
+  QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("Annuler"));
+  QCOMPARE(buttons.button(QDialogButtonBox::Close)->text(), QString("Fermer"));
+  QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QString("Ouvrir"));
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  QStringList labels;
+  for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+    auto* label = dialog.findChild<QLabel*>(name);
+    QVERIFY2(label != nullptr, name);
+    labels << label->text();
+  }
+  QCOMPARE(labels, (QStringList{"Voir dans :", "&Nom de fichier :", "Fichiers de type :"}));
 }
 
 QTEST_MAIN(QtDialogsTest)
