@@ -81,10 +81,15 @@ demo: deps
 bench: build
 	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done
 
-# Pictures of the windows (the wizard's three steps, a run, the progress window) drawn offscreen
-# into docs/screenshots.
+# Pictures of the windows (the wizard's three steps, a run, the progress window, the file-open
+# dialog on a fresh sample practice) drawn offscreen into docs/screenshots.
+SHOTS_PREFIX ?= $(CURDIR)/build/screenshots-prefix
 screenshots: build
-	QT_QPA_PLATFORM=offscreen build/app/classement-courriers --screenshots docs/screenshots
+	rm -rf "$(SHOTS_PREFIX)"
+	mkdir -p "$(SHOTS_PREFIX)/drive_d"
+	build/tools/sample-practice/make-sample-practice --prefix "$(SHOTS_PREFIX)" --letters 20 --patients 3
+	CLASSEMENT_PREFIX="$(SHOTS_PREFIX)" QT_QPA_PLATFORM=offscreen build/app/classement-courriers \
+	  --screenshots docs/screenshots
 	@ls docs/screenshots
 
 # The long reliability runs (kills, power cuts, disk faults, hostile names, fuzzing), then one

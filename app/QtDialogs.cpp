@@ -1,7 +1,6 @@
 #include "app/QtDialogs.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "app/AppTexts.h"
-#include "platform/WindowsPath.h"
+#include "app/MachineFileDialog.h"
 
 namespace classement {
 namespace {
@@ -111,36 +110,9 @@ bool QtDialogs::Confirm(const std::string& text) {
 }
 
 std::optional<std::string> QtDialogs::OpenFile(const OpenDialogSettings& settings) {
-  // The initial folder, or its nearest existing parent: a folder that is missing opens the dialog
-  // where Windows would, as close to it as exists.
-  std::optional<std::string> native_folder;
-  for (std::string folder = settings.initial_dir; !folder.empty() && !native_folder;) {
-    native_folder = files_.NativePathOfFolder(folder);
-    if (native_folder) break;
-    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    const std::string parent = ExtractFilePath(folder);
-    if (parent.empty() || parent == folder) break;
-    folder = parent;
-  }
-
-  QFileDialog dialog(QApplication::activeWindow());
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setFileMode(QFileDialog::ExistingFiles);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setNameFilters(QString::fromStdString(QtNameFilters(settings.filter)).split(";;"));
-  if (native_folder) dialog.setDirectory(QString::fromStdString(*native_folder));
-  dialog.selectFile(QString::fromStdString(settings.file_name));
-  for (;;) {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
-    if (auto windows_path = files_.WindowsPathOfNative(chosen.front().toStdString())) {
-      return windows_path;
-    }
-    ShowMessage(MessageKind::kError,
-                "Le fichier choisi n'est pas sur un des lecteurs de ce poste : " +
-                    chosen.front().toStdString());
-  }
+  MachineFileDialog dialog(files_, settings, QApplication::activeWindow());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Chosen();
 }
 
 void QtDialogs::Beep() { QApplication::beep(); }

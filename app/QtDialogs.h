@@ -2,9 +2,8 @@
 //
 // Captions by kind: "Erreur", "Avertissement", "Information", "Confirmation", and the application
 // title for the plain box and the default error box. Buttons read "OK", "&Oui" and "&Non". A
-// carriage return in a text starts a new line. The file-open dialog works on Windows paths: its
-// initial folder is translated to the native folder by the file system, and the chosen native file
-// back to its Windows path.
+// carriage return in a text starts a new line. The file-open dialog shows the machine's drives and
+// folders by their Windows paths and answers with a Windows path (app/MachineFileDialog.h).
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include "app/FMain.h"
 #include "app/FProgress.h"
 #include "app/FileCopyAnimation.h"
+#include "app/MachineFileDialog.h"
 
 namespace classement {
 namespace {
@@ -68,6 +69,13 @@ int WriteScreenshots(const Services& services, const std::string& folder) {
     progress.SetPosition(412);
     progress.Show();
     ok = Save(progress, out, "progress.png") && ok;
+  }
+  {  // The file-open dialog of the database folder selection, on the machine's drives.
+    MachineFileDialog dialog(services.files, OpenDialogSettings{app_texts::kOpenDialogFileName,
+                                                                app_texts::kOpenDialogFilter,
+                                                                app_texts::kOpenDialogInitialDir});
+    dialog.show();
+    ok = Save(dialog, out, "open-dialog.png") && ok;
   }
   return ok ? kExitOk : kExitStartFailure;
 }

@@ -1,5 +1,6 @@
 // The real dialogs, offscreen: captions, icons, button texts, line breaks, the answer given, and
-// the file-open dialog's folder, filter and the Windows path it hands back.
+// the file-open dialog on a sample practice: its places, folders, typed Windows paths and the
+// Windows path it hands back.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -9,40 +10,24 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 #include "FakeMachine.h"
+#include "app/MachineFileDialog.h"
 #include "app/QtDialogs.h"
 #include "app/ToolkitFrench.h"
-#include "platform/WindowsPath.h"
+#include "platform/Platform.h"
+#include "tools/sample-practice/Practice.h"
 
 using namespace classement;
 
 namespace {
-
-// Folders of a temporary directory seen as drive C:.
-class TempDriveFileSystem : public testing::FakeFileSystem {
- public:
-  explicit TempDriveFileSystem(QString root) : root_(std::move(root)) {}
-  std::optional<std::string> NativePathOfFolder(const std::string& path) override {
-    if (path.rfind("C:\\", 0) != 0) return std::nullopt;
-    QString native = root_ + "/" + QString::fromStdString(path.substr(3)).replace('\\', '/');
-    if (!QDir(native).exists()) return std::nullopt;
-    return QDir::cleanPath(native).toStdString();
-  }
-  std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override {
-    const QString native = QDir::cleanPath(QString::fromStdString(native_path));
-    if (!native.startsWith(root_ + "/")) return std::nullopt;
-    return "C:\\" + native.mid(root_.size() + 1).replace('/', '\\').toStdString();
-  }
-
- private:
-  QString root_;
-};
 
 // Runs `inspect` on the next modal box once it is up and, when `ready` is given, once `ready`
 // says the box has come as far as the test needs (a file dialog's model reads its folder in the
@@ -100,7 +85,11 @@ class QtDialogsTest : public QObject {
   void Confirmation();
   void NameFilters_data();
   void NameFilters();
-  void OpenDialogWorksOnWindowsPaths();
+  void TypedPaths_data();
+  void TypedPaths();
+  void Masks_data();
+  void Masks();
+  void OpenDialogShowsTheMachine();
   void ToolkitTextsAreFrench();
 };
 
@@ -197,50 +186,167 @@ void QtDialogsTest::NameFilters() {
   QCOMPARE(QString::fromStdString(QtNameFilters(windows.toStdString())), qt);
 }
 
-void QtDialogsTest::OpenDialogWorksOnWindowsPaths() {
-  QTemporaryDir drive;
-  QVERIFY(drive.isValid());
-  const QString root = QDir::cleanPath(drive.path());
-  QVERIFY(QDir().mkpath(root + "/Quorvane/Base"));
-  QFile version(root + "/Quorvane/Base/vantrope.ver");
-  QVERIFY(version.open(QIODevice::WriteOnly));
-  version.close();
-  TempDriveFileSystem files(root);
-  QtDialogs dialogs(files, "Patch de classement des courriers");
+void QtDialogsTest::TypedPaths_data() {
+  QTest::addColumn<QString>("folder");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("path");  // empty: refused
+  QTest::newRow("bare name") << "C:\\Quorvane\\Base" << "Vantrope.ver" << "C:\\Quorvane\\Base\\Vantrope.ver";
+  QTest::newRow("from a root") << "D:\\" << "x.txt" << "D:\\x.txt";
+  QTest::newRow("absolute") << "D:\\" << "C:\\Quorvane\\Vantrope.exe" << "C:\\Quorvane\\Vantrope.exe";
+  QTest::newRow("lower-case drive, slashes") << "D:\\" << "c:/quorvane/base/" << "C:\\quorvane\\base";
+  QTest::newRow("quoted and padded") << "C:\\" << "  \"C:\\A B\\c.ver\" " << "C:\\A B\\c.ver";
+  QTest::newRow("from the drive's root") << "C:\\Quorvane\\Base" << "\\Autre" << "C:\\Autre";
+  QTest::newRow("drive alone") << "C:\\Quorvane" << "D:" << "D:\\";
+  QTest::newRow("parent") << "C:\\Quorvane\\Base" << "..\\Vantrope.exe" << "C:\\Quorvane\\Vantrope.exe";
+  QTest::newRow("dots and doubled separators") << "C:\\Q" << ".\\a\\\\b\\..\\c" << "C:\\Q\\a\\c";
+  QTest::newRow("above the root") << "C:\\" << ".." << "";
+  QTest::newRow("empty") << "C:\\" << "   " << "";
+  QTest::newRow("UNC") << "C:\\" << "\\\\srv\\share\\Base" << "\\\\srv\\share\\Base";
+  QTest::newRow("UNC without share") << "C:\\" << "\\\\srv" << "";
+  QTest::newRow("relative in UNC") << "\\\\srv\\share\\Base" << "..\\x" << "\\\\srv\\share\\x";
+}
 
-  QString seen_folder;
-  QStringList seen_filters;
-  const QString file = root + "/Quorvane/Base/vantrope.ver";
-  UnexpectedBoxes unexpected;
+void QtDialogsTest::TypedPaths() {
+  QFETCH(QString, folder);
+  QFETCH(QString, typed);
+  QFETCH(QString, path);
+  const std::optional<std::string> got = TypedPath(folder.toStdString(), typed.toStdString());
+  QCOMPARE(got ? QString::fromStdString(*got) : QString(), path);
+}
+
+void QtDialogsTest::Masks_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("masks");  // separated by ";"
+  QTest::addColumn<bool>("matches");
+  QTest::newRow("exact, other case") << "VANTROPE.VER" << "vantrope.ver" << true;
+  QTest::newRow("extension, other case") << "Base.Ver" << "*.ver" << true;
+  QTest::newRow("other name") << "VANTROPE.INI" << "vantrope.ver" << false;
+  QTest::newRow("second mask") << "a.EXE" << "*.com;*.exe" << true;
+  QTest::newRow("all, no dot") << "README" << "*.*" << true;
+  QTest::newRow("one character") << "a1.db" << "a?.DB" << true;
+  QTest::newRow("no mask") << "a" << "" << false;
+}
+
+void QtDialogsTest::Masks() {
+  QFETCH(QString, name);
+  QFETCH(QString, masks);
+  QFETCH(bool, matches);
+  std::vector<std::string> list;
+  for (const QString& mask : masks.split(';', Qt::SkipEmptyParts)) list.push_back(mask.toStdString());
+  QCOMPARE(MatchesMasks(name.toStdString(), list), matches);
+}
+
+namespace {
+
+// A sample practice in a temporary prefix with drives C: and D:, seen through the real file system.
+struct SamplePractice {
+  QTemporaryDir prefix;
+  std::unique_ptr<FileSystem> files;
+  SamplePractice() {
+    const std::string root = prefix.path().toStdString();
+    QDir().mkpath(prefix.path() + "/drive_c");
+    QDir().mkpath(prefix.path() + "/drive_d");
+    files = NewFileSystem(root);
+    auto registry = NewRegistry(root);
+    practice::PracticeOptions options;
+    options.letters = 3;
+    options.patients = 1;
+    practice::BuildPractice(*files, *registry, options);
+  }
+};
+
+// Opens the dialog through QtDialogs, lets `act` play with it once it is up, and returns the answer.
+std::optional<std::string> PlayOpenDialog(QtDialogs& dialogs, const std::string& initial_dir,
+                                          const std::function<void(MachineFileDialog*)>& act) {
   WhenModalShows(
-      [&](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) QMetaObject::invokeMethod(dialog, "accept");
-      },
-      // Accepted only once the dialog resolves the selection to the file itself: before its model
-      // has read the folder, the name may resolve elsewhere and the dialog refuses it with a box.
-      [&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (dialog == nullptr) return true;
-        if (seen_folder.isEmpty()) {  // as it opened, before the selection moves it
-          seen_folder = QDir::cleanPath(dialog->directory().absolutePath());
-          seen_filters = dialog->nameFilters();
-        }
-        dialog->selectFile(file);
-        return dialog->selectedFiles() == QStringList{file};
-      });
-  // The initial folder "C:\Quorvane\Base\Missing" does not exist: the dialog opens in its parent.
-  const std::optional<std::string> chosen =
-      dialogs.OpenFile({"Vantrope.ver", "Base Quorvane|vantrope.ver", "C:\\Quorvane\\Base\\Missing"});
-  QCOMPARE(seen_folder, root + "/Quorvane/Base");
-  QCOMPARE(seen_filters, QStringList{"Base Quorvane (vantrope.ver)"});
-  QVERIFY(chosen.has_value());
-  QCOMPARE(QString::fromStdString(*chosen), QString("C:\\Quorvane\\Base\\vantrope.ver"));
-  QCOMPARE(unexpected.Texts(), QStringList{});
+      [act](QWidget* modal) { act(qobject_cast<MachineFileDialog*>(modal)); },
+      [](QWidget* modal) { return qobject_cast<MachineFileDialog*>(modal) != nullptr; });
+  return dialogs.OpenFile({"Vantrope.ver", "Base Quorvane|vantrope.ver|Tous les fichiers|*.*", initial_dir});
+}
 
-  WhenModalShows([&](QWidget* modal) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) dialog->reject();
+QStringList Texts(QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; list != nullptr && i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+void Type(MachineFileDialog* dialog, const QString& text) {
+  dialog->findChild<QLineEdit*>("fileName")->setText(text);
+  dialog->findChild<QPushButton*>("open")->click();
+}
+
+}  // namespace
+
+// The dialog on the sample practice: the machine's drives as places, Windows paths shown and
+// typed, names matched without regard to case, and an answer that is a Windows path of the machine.
+void QtDialogsTest::OpenDialogShowsTheMachine() {
+  SamplePractice practice;
+  QVERIFY(practice.prefix.isValid());
+  QVERIFY(practice.files->FileExists("C:\\Quorvane\\Base\\VANTROPE.VER"));
+  QtDialogs dialogs(*practice.files, "Patch de classement des courriers");
+  auto unexpected = std::make_unique<UnexpectedBoxes>();
+
+  // The pre-filled name as it comes: "Vantrope.ver" finds VANTROPE.VER. The folder asked for is
+  // missing: the dialog opens in its nearest parent.
+  QStringList places, entries, labels;
+  QString look_in, caption;
+  std::optional<std::string> chosen = PlayOpenDialog(dialogs, "C:\\Quorvane\\Base\\Missing", [&](MachineFileDialog* d) {
+    caption = d->windowTitle();
+    places = Texts(d->findChild<QListWidget*>("places"));
+    entries = Texts(d->findChild<QListWidget*>("entries"));
+    look_in = d->findChild<QLineEdit*>("lookIn")->text();
+    for (QLabel* label : d->findChildren<QLabel*>()) labels << label->text();
+    d->findChild<QPushButton*>("open")->click();
   });
-  QVERIFY(!dialogs.OpenFile({"Vantrope.ver", "Base Quorvane|vantrope.ver", "C:\\Quorvane\\Base"}));
+  QCOMPARE(caption, QString("Ouvrir"));
+  QCOMPARE(places, (QStringList{"C:", "D:"}));
+  QCOMPARE(look_in, QString("C:\\Quorvane\\Base"));
+  QVERIFY2(entries.contains("VANTROPE.VER"), qPrintable(entries.join(", ")));
+  QVERIFY2(entries.contains("Letters"), qPrintable(entries.join(", ")));  // folders are listed
+  QVERIFY2(!entries.contains("LETTERS.DB"), qPrintable(entries.join(", ")));  // other files are not
+  QCOMPARE(labels, (QStringList{"&Regarder dans :", "&Nom de fichier :", "&Type de fichier :"}));
+  QCOMPARE(QString::fromStdString(chosen.value_or("")), QString("C:\\Quorvane\\Base\\Vantrope.ver"));
+
+  // A Windows path typed or pasted, in any case, with either separator.
+  chosen = PlayOpenDialog(dialogs, "D:\\", [](MachineFileDialog* d) { Type(d, "c:/QUORVANE/vantrope.EXE"); });
+  QCOMPARE(QString::fromStdString(chosen.value_or("")), QString("C:\\QUORVANE\\vantrope.EXE"));
+  QVERIFY(practice.files->FileExists(*chosen));
+
+  // A folder typed opens it; a place clicked opens its drive; a name then resolves there.
+  QString after_folder, after_place;
+  chosen = PlayOpenDialog(dialogs, "C:\\Quorvane\\Base", [&](MachineFileDialog* d) {
+    Type(d, "..");
+    after_folder = QString::fromStdString(d->Folder());
+    auto* drives = d->findChild<QListWidget*>("places");
+    emit drives->itemClicked(drives->item(1));
+    after_place = QString::fromStdString(d->Folder());
+    Type(d, "C:\\quorvane");
+    Type(d, "base\\VANTROPE.ver");
+  });
+  QCOMPARE(after_folder, QString("C:\\Quorvane"));
+  QCOMPARE(after_place, QString("D:\\"));
+  QCOMPARE(QString::fromStdString(chosen.value_or("")), QString("C:\\quorvane\\base\\VANTROPE.ver"));
+  QCOMPARE(unexpected->Texts(), QStringList{});
+  unexpected.reset();  // the box comes now, and this part answers it
+
+  // A name that is nowhere: the French box, the dialog stays; then cancelled.
+  QString box_text;
+  bool still_open = false;
+  chosen = PlayOpenDialog(dialogs, "C:\\Quorvane\\Base", [&](MachineFileDialog* d) {
+    WhenModalShows(
+        [&](QWidget* modal) {
+          auto* box = qobject_cast<QMessageBox*>(modal);
+          box_text = box->text();
+          box->buttons().front()->click();
+        },
+        [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+    Type(d, "absent.ver");
+    still_open = d->isVisible();
+    d->findChild<QPushButton*>("cancel")->click();
+  });
+  QVERIFY(!chosen);
+  QVERIFY(still_open);
+  QCOMPARE(box_text, QString("absent.ver\nFichier introuvable.\nVérifiez que le nom de fichier indiqué est correct."));
 }
 
 // The toolkit's standard texts, once its French translation is installed as the program does.
