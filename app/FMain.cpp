@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "app/AppTexts.h"
@@ -75,6 +77,25 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, c
   return button;
 }
 
+// Enter presses the focused button, as on Windows (Qt presses a focused button only on Space
+// outside dialogs).
+class EnterPressesButton : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || button == nullptr || !button->isEnabled()) {
+      return false;
+    }
+    button->click();
+    return true;
+  }
+};
+
 }  // namespace
 
 TMain::TMain(const Services& services, ApplicationShell& shell)
@@ -119,6 +140,20 @@ void TMain::CreateControls() {
   rich_edit1_ = new QTextEdit(this);
   rich_edit1_->setObjectName("RichEdit1");
   rich_edit1_->hide();
+
+  // The keyboard as on Windows: static texts are read only and Tab moves on from them; Enter
+  // presses the focused button.
+  for (QPlainTextEdit* text : {memo1_, memo2_}) {
+    text->setReadOnly(true);
+    text->setTabChangesFocus(true);
+  }
+  rich_edit1_->setReadOnly(true);
+  rich_edit1_->setTabChangesFocus(true);
+  auto* enter = new EnterPressesButton(this);
+  for (QAbstractButton* button :
+       std::initializer_list<QAbstractButton*>{button1_, bt_executer_, bt_fermer_, sb_rechercher_source_}) {
+    button->installEventFilter(enter);
+  }
 }
 
 void TMain::CreateTitleStrip() {
@@ -172,6 +207,9 @@ void TMain::CreateSelectionPanel() {
   sb_rechercher_source_->setAutoRaise(true);
   sb_rechercher_source_->setIcon(QIcon(FolderSearchPicture()));
   sb_rechercher_source_->setIconSize(QSize(48, 32));
+  sb_rechercher_source_->setToolTip(QString::fromUtf8("Rechercher la base"));
+  sb_rechercher_source_->setAccessibleName(QString::fromUtf8("Rechercher la base"));
+  sb_rechercher_source_->setFocusPolicy(Qt::StrongFocus);
   connect(sb_rechercher_source_, &QToolButton::clicked, this,
           [this] { shell_.Guard([this] { SbRechercherSourceClick(); }); });
   label3_ = new QLabel(p_main_);
@@ -260,6 +298,9 @@ void TMain::FormShow() {
   }
   button1_->setEnabled(current_step_ != last_step_);
   bt_executer_->setEnabled(current_step_ == last_step_);
+  // At the summary the focus is on "Exécuter", marked as after a Tab so that it shows: one key
+  // press starts the run, and the user sees which.
+  if (current_step_ == last_step_) bt_executer_->setFocus(Qt::TabFocusReason);
 }
 
 void TMain::Button1Click() {

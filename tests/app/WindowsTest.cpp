@@ -70,6 +70,7 @@ class WindowsTest : public QObject {
   void ProgressWindowOperations();
   void DefaultErrorText_data();
   void DefaultErrorText();
+  void KeyboardOnlyFromStartToTheFinalBox();
 };
 
 void WindowsTest::ControlsAtCreation_data() {
@@ -594,6 +595,72 @@ void WindowsTest::DefaultErrorText() {
   QFETCH(QByteArray, message);
   QFETCH(QByteArray, shown);
   QCOMPARE(QByteArray::fromStdString(classement::DefaultErrorText(message.toStdString())), shown);
+}
+
+// The whole wizard without a mouse: Tab reaches the browse button (named for the blind), Enter
+// presses it; at the summary the focus is on "Exécuter" and shown; Tab goes through the static
+// explanation without typing into it, and Enter on "Exécuter" runs to the final box.
+void WindowsTest::KeyboardOnlyFromStartToTheFinalBox() {
+  WindowRig rig;
+  TMain& main = rig.main;
+  main.SetLocateHostInstallation([&] { main.SetPromptVisible(true); });
+  main.SetSelectDatabaseFolder([&] {
+    main.SetSourceCaption("C:\\Base\\");
+    main.SetDatabaseVersionText("4,3");
+    main.Advance();
+  });
+  bool ran = false;
+  main.SetReclassificationRun([&](const RunComponents& c) {
+    ran = true;
+    c.dialogs.ShowMessage(MessageKind::kInformation, "Traitement terminé");
+  });
+  main.show();
+  main.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&main));
+  QCOMPARE(main.CurrentStep(), 1);
+
+  const auto press = [](int key) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    QTest::keyClick(focus, static_cast<Qt::Key>(key));
+  };
+  auto* browse = qobject_cast<QAbstractButton*>(Control(main, "SbRechercherSource"));
+  for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != browse; ++tabs) press(Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(browse));
+  QCOMPARE(browse->toolTip(), QString("Rechercher la base"));
+  QCOMPARE(browse->accessibleName(), QString("Rechercher la base"));
+  press(Qt::Key_Return);
+  QCOMPARE(main.CurrentStep(), 2);
+
+  auto* executer = Control(main, "BtExecuter");
+  QCOMPARE(QApplication::focusWidget(), executer);
+  QVERIFY(main.testAttribute(Qt::WA_KeyboardFocusChange));  // the focus mark is drawn
+
+  auto* memo = qobject_cast<QPlainTextEdit*>(Control(main, "Memo2"));
+  const QString explanation = memo->toPlainText();
+  QList<QWidget*> visited;
+  bool typed_into_memo = false;
+  for (int tabs = 0; tabs < 12; ++tabs) {
+    press(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    visited << focus;
+    if (focus == memo) {
+      QTest::keyClicks(memo, "x");
+      press(Qt::Key_Delete);
+      typed_into_memo = true;
+    }
+    if (focus == executer) break;
+  }
+  QVERIFY2(visited.contains(memo), "Tab never reaches the explanation");
+  QVERIFY(typed_into_memo);
+  QCOMPARE(visited.back(), executer);  // Tab left the explanation and came round
+  QCOMPARE(memo->toPlainText(), explanation);
+
+  QVERIFY(!ran);
+  press(Qt::Key_Return);
+  QVERIFY(ran);
+  QCOMPARE(rig.dialogs.shown.size(), std::size_t{1});
+  QCOMPARE(rig.dialogs.shown.back().text, std::string("Traitement terminé"));
 }
 
 QTEST_MAIN(WindowsTest)
