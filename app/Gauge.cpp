@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <utility>
 
 #include "app/Look.h"
 
@@ -50,10 +51,27 @@ void Gauge::paintEvent(QPaintEvent* /*event*/) {
   painter.fillRect(area, ButtonFaceColour());
   const int percent = Percentage();
   const int filled = area.width() * percent / 100;
-  if (filled > 0) painter.fillRect(QRect(area.left(), area.top(), filled, area.height()), kGaugeFillColour);
-  painter.setPen(Qt::white);
+  const QRect done(area.left(), area.top(), filled, area.height());
+  const QRect left_to_do(area.left() + filled, area.top(), area.width() - filled, area.height());
+  if (filled > 0) painter.fillRect(done, kGaugeFillColour);
+  // The text is drawn as a Windows gauge draws it, inverting what lies beneath: a dark grey over
+  // the light unfilled part, a dark brown over the sky-blue fill, each readable where it falls,
+  // also when the edge of the fill cuts through the text (white was unreadable over the unfilled
+  // part and weak over the fill).
   painter.setFont(font());
-  painter.drawText(area, Qt::AlignCenter, QString::number(percent) + "%");
+  const QString text = QString::number(percent) + "%";
+  for (const auto& [part, beneath] : {std::pair{left_to_do, ButtonFaceColour()}, std::pair{done, kGaugeFillColour}}) {
+    if (part.isEmpty()) continue;
+    painter.save();
+    painter.setClipRect(part);
+    painter.setPen(GaugeTextColourOver(beneath));
+    painter.drawText(area, Qt::AlignCenter, text);
+    painter.restore();
+  }
+}
+
+QColor Gauge::GaugeTextColourOver(const QColor& beneath) {
+  return QColor(255 - beneath.red(), 255 - beneath.green(), 255 - beneath.blue());
 }
 
 }  // namespace classement

@@ -69,6 +69,13 @@ int WriteScreenshots(const Services& services, const std::string& folder) {
     progress.SetPosition(412);
     progress.Show();
     ok = Save(progress, out, "progress.png") && ok;
+    // The gauge's text over the unfilled part only, then over the fill only.
+    progress.SetStatus("Gestion du courrier n°72 (72/800)");
+    progress.SetPosition(72);
+    ok = Save(progress, out, "progress-9.png") && ok;
+    progress.SetStatus("Gestion du courrier n°480 (480/800)");
+    progress.SetPosition(480);
+    ok = Save(progress, out, "progress-60.png") && ok;
   }
   {  // The file-open dialog of the database folder selection, on the machine's drives.
     MachineFileDialog dialog(services.files, OpenDialogSettings{app_texts::kOpenDialogFileName,

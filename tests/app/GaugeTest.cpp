@@ -1,7 +1,9 @@
 // Gauge1: the percentage it shows, the clamping of its position and maximum, when it repaints and
 // what it paints.
 #include <QtTest>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "app/Gauge.h"
 #include "app/Look.h"
@@ -35,6 +37,8 @@ class GaugeTest : public QObject {
   void RepaintsOnlyWhenTheWholePercentageChanges_data();
   void RepaintsOnlyWhenTheWholePercentageChanges();
   void PaintsTheShareDoneInSkyBlue();
+  void TextReadsOverBothParts_data();
+  void TextReadsOverBothParts();
 };
 
 void GaugeTest::Percentage_data() {
@@ -138,17 +142,65 @@ void GaugeTest::PaintsTheShareDoneInSkyBlue() {
   QCOMPARE(image.pixelColor(45, y), QColor(166, 202, 240));
   QCOMPARE(image.pixelColor(55, y), classement::ButtonFaceColour());
   QCOMPARE(image.pixelColor(195, y), classement::ButtonFaceColour());
-  // The text "25%" in white in the middle: antialiased glyphs leave at least some pixels far
-  // lighter than the button face around them.
-  const int face = classement::ButtonFaceColour().lightness();
-  bool white_text = false;
-  for (int x = 80; x < 120 && !white_text; ++x) {
-    for (int row = 5; row < 20 && !white_text; ++row) {
-      const QColor pixel = image.pixelColor(x, row);
-      white_text = pixel.lightness() > face && pixel.lightness() >= 250;
+}
+
+// The percentage in the inverse of what lies beneath it, so that it reads over both parts: over
+// the unfilled part only (9%), over the fill only (60%), and cut by the fill's edge (50%).
+void GaugeTest::TextReadsOverBothParts_data() {
+  QTest::addColumn<int>("percent");
+  QTest::addColumn<bool>("over_unfilled");
+  QTest::addColumn<bool>("over_fill");
+  QTest::newRow("9%") << 9 << true << false;
+  QTest::newRow("60%") << 60 << false << true;
+  QTest::newRow("50%, cut by the edge") << 50 << true << true;
+}
+
+// The contrast ratio of two colours as readability guidelines define it (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void GaugeTest::TextReadsOverBothParts() {
+  QFETCH(int, percent);
+  QFETCH(bool, over_unfilled);
+  QFETCH(bool, over_fill);
+  const QColor face = classement::ButtonFaceColour();
+  const QColor fill(166, 202, 240);
+  const QColor on_face = Gauge::GaugeTextColourOver(face);
+  const QColor on_fill = Gauge::GaugeTextColourOver(fill);
+  QVERIFY2(Contrast(on_face, face) >= 4.5, qPrintable(QString::number(Contrast(on_face, face))));
+  QVERIFY2(Contrast(on_fill, fill) >= 4.5, qPrintable(QString::number(Contrast(on_fill, fill))));
+
+  Gauge gauge;
+  gauge.resize(200, 25);
+  gauge.SetMaximum(100);
+  gauge.SetPosition(percent);
+  const QImage image = gauge.grab().toImage();
+  const int edge = 200 * percent / 100;
+  // Glyphs are antialiased: their cores take the text's colour, their edges a blend. A pixel counts
+  // as text over a part when it lies near the colour meant for that part; no pixel may be lighter
+  // than what lies beneath (the old white text).
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 60;
+  };
+  bool seen_on_face = false, seen_on_fill = false, lighter = false;
+  for (int x = 60; x < 140; ++x) {
+    for (int y = 3; y < 22; ++y) {
+      const QColor pixel = image.pixelColor(x, y);
+      const QColor beneath = x < edge ? fill : face;
+      seen_on_face |= x >= edge && near(pixel, on_face);
+      seen_on_fill |= x < edge && near(pixel, on_fill);
+      lighter |= pixel.lightness() > beneath.lightness() + 2;
     }
   }
-  QVERIFY(white_text);
+  QCOMPARE(seen_on_face, over_unfilled);
+  QCOMPARE(seen_on_fill, over_fill);
+  QVERIFY(!lighter);
 }
 
 QTEST_MAIN(GaugeTest)
