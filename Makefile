@@ -9,7 +9,7 @@ WERROR_FLAGS ?=
 test test-plain test-asan test-fuzz test-windows: WERROR_FLAGS = -DCLASSEMENT_WERROR=ON
 
 .PHONY: all deps build test test-plain test-asan test-fuzz windows test-windows demo bench fuzz reliability \
-        screenshots clean
+        screenshots package clean
 
 all: build
 
@@ -105,5 +105,14 @@ reliability: deps
 	cmake --build build-fuzz -j$(JOBS)
 	tests/reliability/run-long.sh build build-fuzz
 
+# The Debian package, from an optimised build of its own (build-package/), then checked:
+# unpacked into a clean folder its programs answer --version, and lintian finds no error.
+package: deps
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCLASSEMENT_TESTS=OFF -DCLASSEMENT_BENCH=OFF \
+	  $(WERROR_FLAGS) $(CMAKE_FLAGS)
+	cmake --build build-package -j$(JOBS)
+	cd build-package && cpack -G DEB
+	scripts/check-package build-package/classement_*.deb
+
 clean:
-	rm -rf build build-asan build-fuzz build-windows
+	rm -rf build build-asan build-fuzz build-windows build-package
