@@ -403,8 +403,15 @@ void TMain::showEvent(QShowEvent* event) {
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-  // Closing the main window from its title bar ends the program, as "&Fermer" does, but without
-  // closing the datasets first: they are closed when the window is destroyed.
+  // While a run works the window is disabled, and a close from the title bar is ignored until the
+  // run ends: the window stays in sight, and no letter is left half moved by a program ending
+  // under the run.
+  if (!isEnabled()) {
+    event->ignore();
+    return;
+  }
+  // Otherwise closing the main window from its title bar ends the program, as "&Fermer" does, but
+  // without closing the datasets first: they are closed when the window is destroyed.
   event->accept();
   shell_.RequestTerminate();
 }

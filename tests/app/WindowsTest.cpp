@@ -62,6 +62,7 @@ class WindowsTest : public QObject {
   void CloseClosesDatasetsThenTerminates();
   void CloseBeforeAnyConnection();
   void TitleBarCloseTerminates();
+  void TitleBarCloseWaitsForTheRun();
   void ExecuterHandsTheRunItsComponents();
   void ExecuterErrorsReachTheDefaultBox_data();
   void ExecuterErrorsReachTheDefaultBox();
@@ -412,6 +413,20 @@ void WindowsTest::TitleBarCloseTerminates() {
   rig.main.close();
   QVERIFY(rig.shell.TerminateRequested());
   QVERIFY(rig.content.log.empty());  // no dataset closed through "&Fermer"
+}
+
+// During a run (the window disabled) a close from the title bar is ignored: the window stays and
+// the program goes on; once the run has ended the same close ends the program.
+void WindowsTest::TitleBarCloseWaitsForTheRun() {
+  WindowRig rig;
+  rig.main.show();
+  rig.main.SetEnabled(false);
+  QVERIFY(!rig.main.close());
+  QVERIFY(rig.main.isVisible());
+  QVERIFY(!rig.shell.TerminateRequested());
+  rig.main.SetEnabled(true);
+  QVERIFY(rig.main.close());
+  QVERIFY(rig.shell.TerminateRequested());
 }
 
 void WindowsTest::ExecuterHandsTheRunItsComponents() {
