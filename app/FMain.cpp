@@ -16,6 +16,7 @@
 
 #include "app/AppTexts.h"
 #include "app/Artwork.h"
+#include "app/ElidedLabel.h"
 #include "app/FileCopyAnimation.h"
 #include "app/Look.h"
 #include "platform/Errors.h"
@@ -50,7 +51,7 @@ QFrame* NewPanel(QWidget* parent, const char* name, QFrame::Shadow bevel, int be
 // A label that fits its text, as the window's auto-sized labels do.
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int point_size,
                  bool bold = false) {
-  auto* label = new QLabel(parent);
+  auto* label = new ElidedLabel(parent);
   label->setObjectName(name);
   label->setTextFormat(Qt::PlainText);
   label->setFont(WindowFont(point_size, bold));
@@ -289,7 +290,7 @@ void TMain::FormShow() {
     p_select_->setGeometry(FillArea());
     p_select_->show();
     label7_->setText(QString::fromUtf8("Base sélectionnée : ") + l_source_->text());
-    label7_->adjustSize();
+    static_cast<ElidedLabel*>(label7_)->FitTo(kClientWidth - 8, l_source_->text());
     label8_->setText(QString::fromUtf8("Version : ") + Q(database_version_text_));
     label8_->adjustSize();
     label7_->show();
@@ -361,7 +362,7 @@ std::string TMain::SourceCaption() const { return l_source_->text().toStdString(
 
 void TMain::SetSourceCaption(const std::string& caption) {
   l_source_->setText(Q(caption));
-  l_source_->adjustSize();
+  static_cast<ElidedLabel*>(l_source_)->FitTo(panel1_->width() - 4, Q(caption));
 }
 
 void TMain::StartAnimation() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "WindowRig.h"
+#include "app/ElidedLabel.h"
 #include "app/FileCopyAnimation.h"
 #include "app/Gauge.h"
 #include "app/Look.h"
@@ -63,6 +64,7 @@ class WindowsTest : public QObject {
   void CloseBeforeAnyConnection();
   void TitleBarCloseTerminates();
   void TitleBarCloseWaitsForTheRun();
+  void LongFolderIsElidedInTheMiddle();
   void ExecuterHandsTheRunItsComponents();
   void ExecuterErrorsReachTheDefaultBox_data();
   void ExecuterErrorsReachTheDefaultBox();
@@ -676,6 +678,47 @@ void WindowsTest::KeyboardOnlyFromStartToTheFinalBox() {
   QVERIFY(ran);
   QCOMPARE(rig.dialogs.shown.size(), std::size_t{1});
   QCOMPARE(rig.dialogs.shown.back().text, std::string("Traitement terminé"));
+}
+
+// A database folder too long for the header: cut in the middle with an ellipsis, the drive and the
+// last folder in sight, the whole path as a tooltip; the caption itself stays whole. A short one
+// is shown whole, without a tooltip.
+void WindowsTest::LongFolderIsElidedInTheMiddle() {
+  WindowRig rig;
+  TMain& main = rig.main;
+  QString folder = "C:\\";
+  for (int i = 0; i < 12; ++i) folder += QString("Dossier partagé numéro %1\\").arg(i);
+  folder += "Base Finale\\";
+  main.SetLocateHostInstallation([&] {
+    main.SetSourceCaption(folder.toStdString());
+    main.SetDatabaseVersionText("4,3");
+    main.Advance();
+  });
+  main.show();
+  QCOMPARE(main.CurrentStep(), 2);
+  auto* header = qobject_cast<ElidedLabel*>(Control(main, "Label7"));
+  QVERIFY(header != nullptr);
+  QCOMPARE(header->text(), QString::fromUtf8("Base sélectionnée : ") + folder);  // whole, for readers
+  QVERIFY(header->mapTo(&main, QPoint(header->width(), 0)).x() <= main.width());
+  const QString shown = header->ShownText();
+  QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+  QVERIFY2(shown.startsWith(QString::fromUtf8("Base sélectionnée : C:\\Dossier")), qPrintable(shown));
+  QVERIFY2(shown.endsWith("Base Finale\\"), qPrintable(shown));
+  QCOMPARE(header->toolTip(), folder);
+  auto* source = qobject_cast<ElidedLabel*>(Control(main, "LSource"));
+  QVERIFY(source != nullptr);
+  QCOMPARE(source->toolTip(), folder);
+  QVERIFY2(source->ShownText().contains(QChar(0x2026)), qPrintable(source->ShownText()));
+
+  WindowRig short_rig;
+  short_rig.main.SetLocateHostInstallation([&] {
+    short_rig.main.SetSourceCaption("C:\\Base\\");
+    short_rig.main.Advance();
+  });
+  short_rig.main.show();
+  auto* short_header = qobject_cast<ElidedLabel*>(Control(short_rig.main, "Label7"));
+  QCOMPARE(short_header->ShownText(), QString::fromUtf8("Base sélectionnée : C:\\Base\\"));
+  QCOMPARE(short_header->toolTip(), QString());
 }
 
 QTEST_MAIN(WindowsTest)
