@@ -25,7 +25,12 @@ void SetBackground(QWidget& widget, const QColor& colour);
 // Sets the text colour of a label-like widget.
 void SetTextColour(QWidget& widget, const QColor& colour);
 
-// Puts a top-level window in the middle of its screen's available area.
+// Puts a top-level window, its whole frame, in the middle of its screen's available area, kept
+// inside it (its title bar first when it cannot fit).
 void CentreOnScreen(QWidget& window);
+
+// Where a frame of that size goes: centred in `available`, then pushed back inside it, its top
+// left corner last.
+QPoint CentredFrameTopLeft(const QRect& available, const QSize& frame);
 
 }  // namespace classement

@@ -65,6 +65,8 @@ class WindowsTest : public QObject {
   void TitleBarCloseTerminates();
   void TitleBarCloseWaitsForTheRun();
   void LongFolderIsElidedInTheMiddle();
+  void WholeFrameStaysOnTheScreen_data();
+  void WholeFrameStaysOnTheScreen();
   void ExecuterHandsTheRunItsComponents();
   void ExecuterErrorsReachTheDefaultBox_data();
   void ExecuterErrorsReachTheDefaultBox();
@@ -719,6 +721,31 @@ void WindowsTest::LongFolderIsElidedInTheMiddle() {
   auto* short_header = qobject_cast<ElidedLabel*>(Control(short_rig.main, "Label7"));
   QCOMPARE(short_header->ShownText(), QString::fromUtf8("Base sélectionnée : C:\\Base\\"));
   QCOMPARE(short_header->toolTip(), QString());
+}
+
+void WindowsTest::WholeFrameStaysOnTheScreen_data() {
+  QTest::addColumn<QRect>("available");
+  QTest::addColumn<QSize>("frame");
+  QTest::addColumn<QPoint>("top_left");
+  QTest::newRow("fits, centred") << QRect(0, 0, 1920, 1040) << QSize(609, 526) << QPoint(656, 257);
+  QTest::newRow("a second screen") << QRect(1920, 0, 1280, 1024) << QSize(600, 500) << QPoint(2260, 262);
+  QTest::newRow("just fits") << QRect(0, 0, 1280, 526) << QSize(609, 526) << QPoint(336, 0);
+  QTest::newRow("200 %, 1024 lines: taller than the area, title bar kept")
+      << QRect(0, 0, 1280, 492) << QSize(609, 526) << QPoint(336, 0);
+  QTest::newRow("wider and taller") << QRect(100, 50, 400, 300) << QSize(609, 526) << QPoint(100, 50);
+}
+
+// The whole frame, not the client area, is centred, and kept inside the screen's area.
+void WindowsTest::WholeFrameStaysOnTheScreen() {
+  QFETCH(QRect, available);
+  QFETCH(QSize, frame);
+  QFETCH(QPoint, top_left);
+  const QPoint got = CentredFrameTopLeft(available, frame);
+  QCOMPARE(got, top_left);
+  const QRect placed(got, frame);
+  if (frame.width() <= available.width() && frame.height() <= available.height()) {
+    QVERIFY(available.contains(placed));
+  }
 }
 
 QTEST_MAIN(WindowsTest)
