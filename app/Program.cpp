@@ -55,7 +55,9 @@ constexpr const char* kHelpBody =
     "  3  une question n'a pas trouvé de réponse (--headless) ;\n"
     "  4  le dernier traitement a été interrompu par une erreur : les courriers déjà classés le\n"
     "     restent, un nouveau traitement termine le travail ;\n"
-    "  5  aucun écran pour les fenêtres, et --headless n'a pas été demandé.\n";
+    "  5  aucun écran pour les fenêtres, et --headless n'a pas été demandé ;\n"
+    "  6  traitement refusé : un autre traitement est en cours sur cette base (fichier\n"
+    "     Classement.verrou du dossier de la base).\n";
 
 // What a start without a display says, instead of the toolkit's abort.
 void TellNoDisplay(const std::string& reason) {
