@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <string>
 
 #include "engine/paradox/ParadoxTable.h"
 #include "engine/paradoxsql/TableSource.h"
@@ -23,10 +24,25 @@ bool IsNumeric(FieldType type) {
   }
 }
 
-// The reader's errors already name the file; they become the engine's error unchanged.
+// The reader's errors name its files (the table, its blob file) by their native paths; the user
+// knows them by their Windows paths, in the table's folder as the database names it.
+std::string WithShownPaths(std::string message, const std::string& native_path, const std::string& shown_path) {
+  const auto native_cut = native_path.find_last_of('/');
+  const auto shown_cut = shown_path.find_last_of('\\');
+  if (native_cut == std::string::npos || shown_cut == std::string::npos) return message;
+  const std::string native_folder = native_path.substr(0, native_cut + 1);
+  const std::string shown_folder = shown_path.substr(0, shown_cut + 1);
+  for (std::size_t at = message.find(native_folder); at != std::string::npos;
+       at = message.find(native_folder, at + shown_folder.size())) {
+    message.replace(at, native_folder.size(), shown_folder);
+  }
+  return message;
+}
+
 class ParadoxTableSource final : public TableSource {
  public:
-  explicit ParadoxTableSource(std::unique_ptr<paradox::ParadoxTable> table) : table_(std::move(table)) {
+  ParadoxTableSource(std::unique_ptr<paradox::ParadoxTable> table, std::string native_path, std::string shown_path)
+      : table_(std::move(table)), native_path_(std::move(native_path)), shown_path_(std::move(shown_path)) {
     for (const paradox::FieldInfo& field : table_->Fields()) columns_.push_back({field.name, IsNumeric(field.type)});
   }
 
@@ -36,7 +52,7 @@ class ParadoxTableSource final : public TableSource {
     try {
       return table_->Next();
     } catch (const std::exception& e) {
-      throw EDatabaseError(e.what());
+      throw EDatabaseError(WithShownPaths(e.what(), native_path_, shown_path_));
     }
   }
 
@@ -44,7 +60,7 @@ class ParadoxTableSource final : public TableSource {
     try {
       return table_->IsNull(column);
     } catch (const std::exception& e) {
-      throw EDatabaseError(e.what());
+      throw EDatabaseError(WithShownPaths(e.what(), native_path_, shown_path_));
     }
   }
 
@@ -52,7 +68,7 @@ class ParadoxTableSource final : public TableSource {
     try {
       return table_->Text(column);
     } catch (const std::exception& e) {
-      throw EDatabaseError(e.what());
+      throw EDatabaseError(WithShownPaths(e.what(), native_path_, shown_path_));
     }
   }
 
@@ -60,12 +76,14 @@ class ParadoxTableSource final : public TableSource {
     try {
       return table_->CountRecords();
     } catch (const std::exception& e) {
-      throw EDatabaseError(e.what());
+      throw EDatabaseError(WithShownPaths(e.what(), native_path_, shown_path_));
     }
   }
 
  private:
   std::unique_ptr<paradox::ParadoxTable> table_;
+  std::string native_path_;
+  std::string shown_path_;
   std::vector<SourceColumn> columns_;
 };
 
@@ -74,10 +92,10 @@ class ParadoxTableSource final : public TableSource {
 TableOpener ParadoxTableOpener() {
   return [](const std::string& native_path, const std::string& shown_path, int code_page) -> std::unique_ptr<TableSource> {
     try {
-      return std::make_unique<ParadoxTableSource>(paradox::ParadoxTable::Open(native_path, code_page));
+      return std::make_unique<ParadoxTableSource>(paradox::ParadoxTable::Open(native_path, code_page), native_path,
+                                                  shown_path);
     } catch (const paradox::ParadoxError& e) {
-      // The reader names the native file; the user knows the table by its Windows path.
-      throw EDatabaseError(std::string(e.what()) + " (" + shown_path + ")");
+      throw EDatabaseError(WithShownPaths(e.what(), native_path, shown_path));
     }
   };
 }

@@ -1,7 +1,6 @@
 #include "platform/linux/NativeErrors.h"
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "platform/ErrorTexts.h"
@@ -44,11 +43,36 @@ Mapping MapErrno(int error) {
   }
 }
 
+// The errors no kind above covers, still in French: the system's own texts follow the locale of
+// the process, which is rarely French where the utility runs.
 std::string SystemText(int error) {
-  char buffer[256] = {};
-  // The GNU strerror_r returns the text, which may or may not live in `buffer`.
-  const char* text = strerror_r(error, buffer, sizeof buffer);
-  return text != nullptr ? std::string(text) : "Erreur système " + std::to_string(error);
+  switch (error) {
+    case EISDIR: return "C'est un dossier, pas un fichier.";
+    case ELOOP: return "Trop de liens symboliques à suivre dans le chemin.";
+    case EMLINK: return "Le dossier ou le fichier a trop de liens.";
+    case EXDEV: return "La source et la destination ne sont pas sur le même disque.";
+    case EINVAL: return "L'opération n'est pas valable ici.";
+    case ENOTSUP: return "Le système de fichiers ne permet pas cette opération.";
+    case EMFILE:
+    case ENFILE: return "Trop de fichiers sont ouverts.";
+    case ENOMEM: return "La mémoire manque.";
+    case EAGAIN: return "La ressource est momentanément indisponible ; réessayez.";
+    case EINTR: return "L'opération a été interrompue.";
+    case ETIMEDOUT: return "Le délai d'attente est dépassé.";
+    case ESTALE: return "Le fichier n'est plus accessible sur le partage réseau.";
+    case ENXIO:
+    case ENODEV: return "Le périphérique n'existe pas ou n'est pas prêt.";
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN: return "Le serveur ou le réseau est injoignable.";
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ENOTCONN: return "La liaison avec le serveur a été perdue.";
+    case EOVERFLOW: return "Le fichier est trop gros pour être lu ainsi.";
+    case EBADF: return "Le fichier n'est pas ouvert comme il le faudrait.";
+    default: return "Erreur système n° " + std::to_string(error) + ".";
+  }
 }
 
 }  // namespace

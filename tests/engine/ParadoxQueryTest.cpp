@@ -210,7 +210,9 @@ TEST_F(ParadoxQuery, ADamagedTableIsAnErrorNamingIt) {
   query_->ClearSql();
   query_->AddSql("SELECT * FROM broken");
   const std::string message = MessageOf([&] { query_->Open(); });
-  EXPECT_NE(message.find("C:\\Quorvane\\Base\\broken.db"), std::string::npos) << message;
+  // The table as the user knows it, by its Windows path; never the emulation's own folders.
+  EXPECT_NE(message.find("Table Paradox \xC2\xAB C:\\Quorvane\\Base\\BROKEN.DB \xC2\xBB"), std::string::npos) << message;
+  EXPECT_EQ(message.find(f_.prefix.root()), std::string::npos) << message;
   EXPECT_FALSE(query_->Active());
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <set>
 
 #include "platform/linux/NativeErrors.h"
@@ -34,6 +36,17 @@ TEST(NativeErrors, MapsEachErrnoToItsKind) {
   // One text per kind (disk full and quota read alike, a file too big has its own), and the
   // system's own text for the rest.
   EXPECT_EQ(texts.size(), 9u);
+}
+
+TEST(NativeErrors, NoSystemErrorReachesTheUserInTheSystemsOwnWords) {
+  // Whatever the locale of the process, never the C library's English text.
+  for (int error = 1; error < 134; ++error) {
+    SCOPED_TRACE(error);
+    const std::string text = DescribeErrno(error);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, std::string(strerror(error)));
+  }
+  EXPECT_EQ(DescribeErrno(EISDIR), "C'est un dossier, pas un fichier.");
 }
 
 }  // namespace
