@@ -46,6 +46,10 @@ class Dialogs {
   // rather than "Erreur". Used only by the default error handler of the windows; the fallback
   // shows an ordinary error box, for dialogs that do not tell the two apart.
   virtual void ShowApplicationError(const std::string& text) { ShowMessage(MessageKind::kError, text); }
+
+  // A file moved out of the way instead of being deleted (Windows paths): the headless transcript
+  // names it; the windows show nothing.
+  virtual void NoteSetAside(const std::string& /*from*/, const std::string& /*to*/) {}
 };
 
 }  // namespace classement

@@ -20,5 +20,12 @@ inline constexpr const char* kNotAFile = "Ce fichier n'existe pas.";
 inline constexpr const char* kFolderTaken = "Un dossier porte déjà ce nom.";
 inline constexpr const char* kFileWhereFolder = "Un fichier porte le nom d'un dossier du chemin.";
 inline constexpr const char* kSameFile = "La source et la destination sont le même fichier.";
+inline constexpr const char* kLinkNotCopied =
+    "Ce courrier est un lien symbolique : il n'est pas copié d'un disque à l'autre.";
+inline constexpr const char* kChangedDuringCopy =
+    "Ce courrier a été modifié pendant sa copie : il reste dans le dossier des courriers, à côté de "
+    "sa dernière copie.";
+// How many times a move between two disks copies a letter that keeps changing before giving up.
+inline constexpr int kCopyAttempts = 3;
 
 }  // namespace classement::error_texts

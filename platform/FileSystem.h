@@ -9,6 +9,10 @@
 //   - a path ending in "\" designates no file; a folder never counts as a file;
 //   - two entries of one folder whose names differ only by case are an ambiguity: FileExists
 //     answers true and every operation on that name fails with ErrorCode::kAmbiguous.
+// The temporary files that copies go through bear names that no Windows path can name ("~classement-
+// XXXXXX.tmp:" on Linux, where ':' cannot be in a Windows name) or carry a mark that only they bear
+// (FILE_ATTRIBUTE_TEMPORARY given at their creation, on Windows): the sweep of leftovers of a dead
+// writer removes nothing else, so a letter named like a temporary file is never taken for one.
 // No operation throws; each reports through its result.
 #pragma once
 
@@ -47,7 +51,14 @@ class FileSystem {
   // Moves a file to another folder of the same letters tree, replacing the target when it exists.
   // At every instant the complete file is under `from`, under `to`, or both: a rename when both lie
   // on one file system; otherwise a copy as CopyFile does, synced, then the source deleted. The
-  // target keeps the exact letter case of `to`. Same failures as CopyFile.
+  // target keeps the exact letter case of `to`. Same failures as CopyFile, and:
+  //   - a source that is a symbolic link (a reparse point on Windows) is never followed: a rename
+  //     moves the link itself; where only a copy could move it, nothing changes and the move fails
+  //     (kOther, saying that the letter is a link);
+  //   - a copied source is removed only while it is still the file that was copied (same identity,
+  //     size and modification time); one that changed during the copy is copied again a few times,
+  //     then left in place beside its last complete copy, and the move fails (kOther, saying so);
+  //   - a failed move leaves no temporary file behind and never removes a file it did not write.
   virtual Status MoveFile(const std::string& from, const std::string& to) = 0;
 
   // Deletes a file. kNotFound when no file bears that path (a folder is not deleted).
@@ -60,6 +71,14 @@ class FileSystem {
 
   // True when both paths name one existing file (the same file under two names).
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+
+  // True when both paths name existing files holding the same bytes (one file under two names
+  // included), false when their bytes differ; nullopt when either is missing or cannot be read.
+  // A caller that must not destroy a letter deletes a file in favour of another only on true.
+  // This fallback cannot tell and says so.
+  virtual std::optional<bool> SameContent(const std::string& /*a*/, const std::string& /*b*/) {
+    return std::nullopt;
+  }
 
   // The native path of an existing file, for code that must open the file itself (the database
   // engine reading tables); nullopt when no file bears that path or it is ambiguous.

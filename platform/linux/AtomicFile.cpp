@@ -44,7 +44,7 @@ std::optional<std::string> ReadWholeFile(const std::string& native_path, int& er
 bool IsTemporaryName(std::string_view name) {
   const std::string_view prefix = kTemporaryPrefix;
   const std::string_view suffix = kTemporarySuffix;
-  return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
+  return name.size() == prefix.size() + 6 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
 }
 
 std::vector<std::string> RemoveLeftovers(const std::string& native_folder, DiskCalls& calls) {

@@ -1,5 +1,6 @@
 // Reading a whole file, and replacing one so that readers see the old or the new content, never
-// a mixture: the new content goes to a temporary name in the same folder ("~classement-XXXXXX.tmp"),
+// a mixture: the new content goes to a temporary name in the same folder ("~classement-XXXXXX.tmp:",
+// a name that no Windows path can name),
 // reaches the disk, then is renamed over the old file.
 #pragma once
 
@@ -15,7 +16,7 @@ namespace classement::platform_linux {
 // The file's bytes; nullopt with `error` set (errno) when it cannot be read (ENOENT when missing).
 std::optional<std::string> ReadWholeFile(const std::string& native_path, int& error);
 
-// Removes the temporary files ("~classement-*.tmp") that no writer holds any more in a native
+// Removes the temporary files ("~classement-XXXXXX.tmp:") that no writer holds any more in a native
 // folder: those of a process that died while writing. A writer keeps its temporary file locked
 // (flock) until it is renamed into place, so a file that can be locked is a leftover. Returns the
 // names removed; a folder that cannot be read removes nothing. The deletes go through `calls`.

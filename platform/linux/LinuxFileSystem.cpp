@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ErrorTexts.h"
 #include "platform/WindowsPath.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/NativeErrors.h"
@@ -73,6 +74,64 @@ int CopyData(int in, TemporaryFile& out) {
       return errno;
     }
     if (const int error = out.Append(buffer.data(), static_cast<std::size_t>(got)); error != 0) return error;
+  }
+}
+
+// The same file, untouched since `before` was taken: same identity, size, modification and change
+// times. A write into the file, a truncation, or another file renamed over the name all differ.
+bool Unchanged(const struct stat& before, const struct stat& now) {
+  return before.st_dev == now.st_dev && before.st_ino == now.st_ino && before.st_size == now.st_size &&
+         before.st_mtim.tv_sec == now.st_mtim.tv_sec && before.st_mtim.tv_nsec == now.st_mtim.tv_nsec &&
+         before.st_ctim.tv_sec == now.st_ctim.tv_sec && before.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
+}
+
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& native) : fd_(open(native.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
+ssize_t ReadFull(int fd, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(fd, data + done, size - done);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+std::optional<bool> SameBytes(const std::string& a, const std::string& b) {
+  const OpenFile first(a);
+  const OpenFile second(b);
+  if (first.fd() < 0 || second.fd() < 0) return std::nullopt;
+  struct stat one {};
+  struct stat two {};
+  if (fstat(first.fd(), &one) != 0 || fstat(second.fd(), &two) != 0) return std::nullopt;
+  if (!S_ISREG(one.st_mode) || !S_ISREG(two.st_mode)) return std::nullopt;
+  if (one.st_dev == two.st_dev && one.st_ino == two.st_ino) return true;
+  if (one.st_size != two.st_size) return false;
+  std::vector<char> left(64 * 1024);
+  std::vector<char> right(left.size());
+  for (;;) {
+    const ssize_t got = ReadFull(first.fd(), left.data(), left.size());
+    const ssize_t other = ReadFull(second.fd(), right.data(), right.size());
+    if (got < 0 || other < 0) return std::nullopt;
+    if (got != other || std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0) return false;
+    if (got == 0) return true;
   }
 }
 
@@ -412,7 +471,7 @@ Status LinuxFileSystem::ForceFolders(const std::string& path) {
 }
 
 Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target,
-                                  const Context& context) {
+                                  const Context& context, struct stat* copied) {
   const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return StatusFromErrno(errno, context);
   struct stat source_info {};
@@ -421,6 +480,7 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
     close(in);
     return StatusFromErrno(error, context);
   }
+  if (copied != nullptr) *copied = source_info;
   TemporaryFile copy(*calls_);
   int error = copy.Create(target.folder);
   if (error == 0) error = CopyData(in, copy);
@@ -493,6 +553,9 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
   const Context context("déplacement de ", from, " vers ", to);
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
+  // The entry itself, not what it may lead to: a link is moved as a link, never followed.
+  struct stat entry {};
+  if (lstat(source.native.c_str(), &entry) != 0) return StatusFromErrno(errno, context);
   const int renamed = moves_by_copy_ ? EXDEV : calls_->Rename(source.native, target.native);
   const bool moved_entry = renamed == 0;
   if (moved_entry) {
@@ -500,8 +563,21 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
     // The entry itself moved: a plain file when the set knew it as one, else perhaps a link.
     index_.NoteAdded(target.folder, target.name, source.kind);
   } else if (renamed == EXDEV) {
-    // Another file system: the complete copy reaches the disk before the source goes.
-    if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
+    // A copy of a link would be a copy of whatever file it leads to, which is no letter of ours.
+    if (S_ISLNK(entry.st_mode)) return Fail(ErrorCode::kOther, context, error_texts::kLinkNotCopied);
+    // Another file system: the complete copy reaches the disk before the source goes, and the source
+    // goes only while it is still what was copied (a letter saved while it was being copied is
+    // copied again).
+    for (int attempt = 1;; ++attempt) {
+      struct stat copied {};
+      if (Status placed = PlaceCopy(source.native, target, context, &copied); !placed.ok()) return placed;
+      struct stat now {};
+      if (lstat(source.native.c_str(), &now) != 0) return StatusFromErrno(errno, context);
+      if (Unchanged(copied, now)) break;
+      if (attempt == error_texts::kCopyAttempts) {
+        return Fail(ErrorCode::kOther, context, error_texts::kChangedDuringCopy);
+      }
+    }
     if (const int error = calls_->Remove(source.native); error != 0) return StatusFromErrno(error, context);
     index_.NoteRemoved(source.folder, source.name);
   } else {
@@ -568,6 +644,13 @@ bool LinuxFileSystem::SameFile(const std::string& a, const std::string& b) {
   struct stat two {};
   if (stat(first->c_str(), &one) != 0 || stat(second->c_str(), &two) != 0) return false;
   return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
+std::optional<bool> LinuxFileSystem::SameContent(const std::string& a, const std::string& b) {
+  const auto first = NativePathOfFile(a);
+  const auto second = NativePathOfFile(b);
+  if (!first || !second) return std::nullopt;
+  return SameBytes(*first, *second);
 }
 
 std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& path) {

@@ -44,9 +44,12 @@ using platform_text::WithoutTrailingDot;
 // outside them. Symbolic links are resolved on both sides.
 std::optional<std::string> WindowsPathInPrefix(const std::string& prefix, const std::string& native);
 
-// What temporary names start and end with.
+// What temporary names start and end with: "~classement-" and six random characters, then ".tmp:".
+// The final ':' cannot be part of a Windows name: no Windows path names such a file, so no letter
+// bears that name and the sweep of leftovers never takes a letter for one. (Files named by the
+// pattern without the ':', which older versions wrote, are left alone: they may be letters.)
 inline constexpr char kTemporaryPrefix[] = "~classement-";
-inline constexpr char kTemporarySuffix[] = ".tmp";
+inline constexpr char kTemporarySuffix[] = ".tmp:";
 
 class LinuxFileSystem : public FileSystem {
  public:
@@ -62,6 +65,7 @@ class LinuxFileSystem : public FileSystem {
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  std::optional<bool> SameContent(const std::string& a, const std::string& b) override;
   std::optional<std::string> NativePathOfFile(const std::string& path) override;
   std::optional<std::string> NativePathOfFolder(const std::string& path) override;
   std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override;
@@ -131,7 +135,10 @@ class LinuxFileSystem : public FileSystem {
                 bool want_folder, const struct stat* known, const std::string* parent = nullptr);
   Status PrepareTransfer(const std::string& from, const std::string& to, const Context& context,
                          Place& source, Place& target);
-  Status PlaceCopy(const std::string& source, const Place& target, const Context& context);
+  // Copies the native file `source` under the target's name through a temporary file. `copied`,
+  // when given, receives the source's stat taken as the copy began (through the open file).
+  Status PlaceCopy(const std::string& source, const Place& target, const Context& context,
+                   struct stat* copied = nullptr);
   Status FixCase(const Place& target, FolderIndex::Kind kind, const Context& context);
   // Completes `place.info` with a stat when it holds only the entry's kind; 0 or the errno value.
   static int Identify(Place& place);

@@ -78,6 +78,11 @@ bool FaultyFileSystem::SameFile(const std::string& a, const std::string& b) {
   return wrapped_.SameFile(a, b);
 }
 
+std::optional<bool> FaultyFileSystem::SameContent(const std::string& a, const std::string& b) {
+  if (Check(FsOperation::kSameContent, a, b)) return std::nullopt;
+  return wrapped_.SameContent(a, b);
+}
+
 std::optional<std::string> FaultyFileSystem::NativePathOfFile(const std::string& path) {
   if (Check(FsOperation::kNativePathOfFile, path, "")) return std::nullopt;
   return wrapped_.NativePathOfFile(path);

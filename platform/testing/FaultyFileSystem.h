@@ -6,7 +6,7 @@
 // call does not reach the wrapped file system and returns the rule's failure. Calls that no rule
 // matches go through. Every call is recorded, failed or not, in order.
 //
-// Existence questions (FileExists, FolderExists, SameFile) and the native-path calls cannot fail
+// Existence questions (FileExists, FolderExists, SameFile, SameContent) and the native-path calls cannot fail
 // with a Status; a rule on them makes them answer false / nullopt.
 #pragma once
 
@@ -31,6 +31,7 @@ enum class FsOperation {
   kSameFile,
   kNativePathOfFile,
   kNativePathOfFolder,
+  kSameContent,
 };
 
 struct FsCall {
@@ -65,6 +66,7 @@ class FaultyFileSystem : public FileSystem {
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  std::optional<bool> SameContent(const std::string& a, const std::string& b) override;
   std::optional<std::string> NativePathOfFile(const std::string& path) override;
   std::optional<std::string> NativePathOfFolder(const std::string& path) override;
 

@@ -3,6 +3,8 @@
 #include "platform/windows/Win32.h"
 
 #include <array>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/ErrorTexts.h"
@@ -120,6 +122,22 @@ std::string TemporaryName() {
   return name + kTemporarySuffix;
 }
 
+// A name of our temporary files: the prefix, six characters, the suffix.
+bool IsTemporaryName(const std::string& name) {
+  const std::string_view prefix = kTemporaryPrefix;
+  const std::string_view suffix = kTemporarySuffix;
+  return name.size() == prefix.size() + 6 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix);
+}
+
+// The same file, untouched since `before`: same volume, index, size and last write.
+bool Unchanged(const BY_HANDLE_FILE_INFORMATION& before, const BY_HANDLE_FILE_INFORMATION& now) {
+  return before.dwVolumeSerialNumber == now.dwVolumeSerialNumber && before.nFileIndexHigh == now.nFileIndexHigh &&
+         before.nFileIndexLow == now.nFileIndexLow && before.nFileSizeHigh == now.nFileSizeHigh &&
+         before.nFileSizeLow == now.nFileSizeLow &&
+         before.ftLastWriteTime.dwLowDateTime == now.ftLastWriteTime.dwLowDateTime &&
+         before.ftLastWriteTime.dwHighDateTime == now.ftLastWriteTime.dwHighDateTime;
+}
+
 class Handle {
  public:
   explicit Handle(HANDLE handle) : handle_(handle) {}
@@ -136,6 +154,47 @@ class Handle {
  private:
   HANDLE handle_;
 };
+
+// Reads up to `size` bytes, fewer only at the end of the file; false on an error.
+bool ReadFull(HANDLE file, char* data, DWORD size, DWORD& got) {
+  got = 0;
+  while (got < size) {
+    DWORD part = 0;
+    if (!ReadFile(file, data + got, size - got, &part, nullptr)) return false;
+    if (part == 0) break;
+    got += part;
+  }
+  return true;
+}
+
+std::optional<bool> SameBytes(const std::string& a, const std::string& b) {
+  const auto open = [](const std::string& path) {
+    return CreateFileW(LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  };
+  Handle first(open(a));
+  Handle second(open(b));
+  if (!first.valid() || !second.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION one{}, two{};
+  if (!GetFileInformationByHandle(first.get(), &one) || !GetFileInformationByHandle(second.get(), &two)) {
+    return std::nullopt;
+  }
+  if (one.dwVolumeSerialNumber == two.dwVolumeSerialNumber && one.nFileIndexHigh == two.nFileIndexHigh &&
+      one.nFileIndexLow == two.nFileIndexLow) {
+    return true;
+  }
+  if (one.nFileSizeHigh != two.nFileSizeHigh || one.nFileSizeLow != two.nFileSizeLow) return false;
+  std::vector<char> left(64 * 1024), right(64 * 1024);
+  for (;;) {
+    DWORD got = 0, other = 0;
+    if (!ReadFull(first.get(), left.data(), static_cast<DWORD>(left.size()), got) ||
+        !ReadFull(second.get(), right.data(), static_cast<DWORD>(right.size()), other)) {
+      return std::nullopt;
+    }
+    if (got != other || std::memcmp(left.data(), right.data(), got) != 0) return false;
+    if (got == 0) return true;
+  }
+}
 
 }  // namespace
 
@@ -324,8 +383,10 @@ void WindowsFileSystem::SweepLeftovers(const std::string& folder) {
   HANDLE find = FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    // A writer holds its temporary file open without sharing: only a dead writer's file goes.
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    // A writer holds its temporary file open without sharing: only a dead writer's file goes. Only
+    // a file with our mark and our exact name pattern is ours: a letter may bear such a name.
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (data.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0 && IsTemporaryName(Narrow(data.cFileName))) {
       DeleteFileW(LongPath(folder + "\\" + Narrow(data.cFileName)).c_str());
     }
   } while (FindNextFileW(find, &data));
@@ -349,7 +410,8 @@ Status WindowsFileSystem::PrepareTransfer(const std::string& from, const std::st
   return Status::Ok();
 }
 
-Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& target, const std::string& context) {
+Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& target, const std::string& context,
+                                     BY_HANDLE_FILE_INFORMATION* copied) {
   SweepLeftovers(target.folder);
   DWORD error = 0;
   HANDLE opened = INVALID_HANDLE_VALUE;
@@ -363,12 +425,13 @@ Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& targ
     return StatusFromWin32(error, context);
   }
   Handle in(opened);
+  if (copied != nullptr && !GetFileInformationByHandle(in.get(), copied)) return StatusFromWin32(GetLastError(), context);
   std::string temporary;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
     temporary = target.folder + "\\" + TemporaryName();
     created = CreateFileW(LongPath(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
       return StatusFromWin32(GetLastError(), context);
     }
@@ -410,6 +473,12 @@ Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& targ
           error)) {
     DeleteFileW(LongPath(temporary).c_str());
     return ChangeFailed(error, destination, context);
+  }
+  // The placed copy is a letter like any other: the mark of our temporary files goes.
+  if (const DWORD attributes = GetFileAttributesW(LongPath(destination).c_str());
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY) != 0) {
+    const DWORD rest = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY);
+    SetFileAttributesW(LongPath(destination).c_str(), rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest);
   }
   return Status::Ok();
 }
@@ -466,8 +535,21 @@ Status WindowsFileSystem::MoveFile(const std::string& from, const std::string& t
       error);
   if (!moved) {
     if (error != ERROR_NOT_SAME_DEVICE) return ChangeFailed(error, destination, context);
-    // Another volume: a copy that reaches the disk first, then the source goes.
-    if (Status copied = PlaceCopy(source.Path(), target, context); !copied.ok()) return copied;
+    // A copy of a link would be a copy of whatever it leads to, which is no letter of ours.
+    const DWORD attributes = GetFileAttributesW(LongPath(source.Path()).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return StatusFromWin32(GetLastError(), context);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return Fail(ErrorCode::kOther, context, error_texts::kLinkNotCopied);
+    }
+    // Another volume: a copy that reaches the disk first, then the source goes, only while it is
+    // still what was copied (a letter saved meanwhile is copied again).
+    for (int attempt = 1;; ++attempt) {
+      BY_HANDLE_FILE_INFORMATION copied{}, now{};
+      if (Status placed = PlaceCopy(source.Path(), target, context, &copied); !placed.ok()) return placed;
+      if (!IdentifyFile(source.Path(), now)) return StatusFromWin32(GetLastError(), context);
+      if (Unchanged(copied, now)) break;
+      if (attempt == error_texts::kCopyAttempts) return Fail(ErrorCode::kOther, context, error_texts::kChangedDuringCopy);
+    }
     if (!WithRetries([&] { return DeleteFileW(LongPath(source.Path()).c_str()) != 0; }, error)) {
       return ChangeFailed(error, source.Path(), context);
     }
@@ -519,6 +601,16 @@ bool WindowsFileSystem::SameFile(const std::string& a, const std::string& b) {
   const Place second = Locate(b, "");
   return first.status.ok() && second.status.ok() && first.exists && second.exists && !first.is_folder &&
          !second.is_folder && SameFileByPath(first.Path(), second.Path());
+}
+
+std::optional<bool> WindowsFileSystem::SameContent(const std::string& a, const std::string& b) {
+  const Place first = Locate(a, "");
+  const Place second = Locate(b, "");
+  if (!first.status.ok() || !second.status.ok() || !first.exists || !second.exists || first.is_folder ||
+      second.is_folder || first.trailing_separator || second.trailing_separator) {
+    return std::nullopt;
+  }
+  return SameBytes(first.Path(), second.Path());
 }
 
 std::optional<std::string> WindowsFileSystem::NativePathOfFile(const std::string& path) {

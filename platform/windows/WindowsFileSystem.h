@@ -9,9 +9,13 @@
 // such a folder is asked once per folder and object.
 //
 // Copies are written under a temporary name in the target folder ("~classement-XXXXXX.tmp"),
-// flushed to the disk, then moved into place with MoveFileExW and write-through. The temporary
-// file is held open without sharing while it is written: one that can be deleted is the leftover
-// of a process that died, and the first copy or move into a folder removes such leftovers.
+// created with FILE_ATTRIBUTE_TEMPORARY, flushed to the disk, then moved into place with
+// MoveFileExW and write-through, and the mark taken off. The temporary file is held open without
+// sharing while it is written: one that can be deleted is the leftover of a process that died, and
+// the first copy or move into a folder removes such leftovers. A leftover is a file with both the
+// exact name pattern and the mark, given at creation: a letter that merely bears such a name (any
+// program may make one) never has the mark from us, and is left alone. The mark is an attribute
+// rather than an alternate data stream because FAT volumes and Wine keep no streams.
 // A sharing violation (a virus scanner or an indexer holding a fresh file for a moment) is retried
 // a few times over about half a second before it is reported.
 //
@@ -27,6 +31,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/text/PathParser.h"
+#include "platform/windows/Win32.h"
 
 namespace classement::platform_windows {
 
@@ -46,6 +51,7 @@ class WindowsFileSystem : public FileSystem {
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
   bool SameFile(const std::string& a, const std::string& b) override;
+  std::optional<bool> SameContent(const std::string& a, const std::string& b) override;
   std::optional<std::string> NativePathOfFile(const std::string& path) override;
   std::optional<std::string> NativePathOfFolder(const std::string& path) override;
   std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override;
@@ -85,7 +91,9 @@ class WindowsFileSystem : public FileSystem {
                      bool create, const std::string& context, std::string& folder);
   Status PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
                          Place& source, Place& target);
-  Status PlaceCopy(const std::string& source, const Place& target, const std::string& context);
+  // `copied`, when given, receives what the source was as the copy began.
+  Status PlaceCopy(const std::string& source, const Place& target, const std::string& context,
+                   BY_HANDLE_FILE_INFORMATION* copied = nullptr);
   Status FixCase(const Place& target, const std::string& context);
   // Renames `from` to `to` in `folder`, two names that differ only by case.
   Status ChangeCase(const std::string& folder, const std::string& from, const std::string& to,

@@ -201,6 +201,28 @@ TEST_F(FileSystemContract, MoveKeepsOneCompleteFileUnderTheWrittenName) {
   ExpectNoTemporaryIn("Base/Letters/12");
 }
 
+TEST_F(FileSystemContract, ALetterNamedLikeATemporaryFileIsNeverSweptAway) {
+  scratch_.Write("Base/Letters/12/~classement-ab12CD.tmp", "a letter");
+  scratch_.Write("Base/Letters/~classement-xy34EF.tmp", "another letter");
+  ASSERT_TRUE(fs_->CopyFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\copy.doc)")).ok());
+  ASSERT_TRUE(fs_->MoveFile(P(R"(Base\Letters\b.doc)"), P(R"(Base\Letters\12\b.doc)")).ok());
+  ASSERT_TRUE(fs_->MoveFile(P(R"(Base\Letters\~classement-xy34EF.tmp)"), P(R"(Base\Letters\12\~classement-xy34EF.tmp)")).ok());
+  EXPECT_EQ(scratch_.Names("Base/Letters/12"),
+            (Names{"b.doc", "copy.doc", "~classement-ab12CD.tmp", "~classement-xy34EF.tmp"}));
+  EXPECT_EQ(scratch_.Read("Base/Letters/12/~classement-ab12CD.tmp"), "a letter");
+  EXPECT_EQ(scratch_.Read("Base/Letters/12/~classement-xy34EF.tmp"), "another letter");
+}
+
+TEST_F(FileSystemContract, SameContentComparesTheBytes) {
+  scratch_.Write("Base/Letters/12/same.doc", "letter a");
+  EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\SAME.doc)")), true);
+  EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\A.DOC)"), P(R"(Base\Letters\a.doc)")), true);
+  EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\b.doc)")), false);  // same size
+  EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\été.txt)")), false);
+  EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\z.doc)")), std::nullopt);
+  EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\Sub)")), std::nullopt);
+}
+
 TEST_F(FileSystemContract, DeleteAndRenameWorkWhateverTheCase) {
   ASSERT_TRUE(fs_->DeleteFile(P(R"(BASE\letters\B.DOC)")).ok());
   EXPECT_FALSE(scratch_.Exists("Base/Letters/b.doc"));

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/linux/DiskSteps.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/platform/FileSizeLimit.h"
 #include "tests/support/TempPrefix.h"
@@ -218,6 +222,115 @@ TEST_P(FileSystemOperations, SameFileKnowsOneFileUnderTwoNames) {
   EXPECT_EQ(fs_->CopyFile(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\12\link.doc)").code(),
             ErrorCode::kAlreadyExists);
   EXPECT_EQ(prefix_.Read(Letters() + "/a.doc"), "letter a");
+}
+
+TEST_P(FileSystemOperations, SameContentComparesTheBytes) {
+  prefix_.Write(Letters() + "/12/same.doc", "letter a");
+  ASSERT_EQ(link(prefix_.Native(Letters() + "/a.doc").c_str(), prefix_.Native(Letters() + "/12/link.doc").c_str()), 0);
+  EXPECT_EQ(fs_->SameContent(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\12\SAME.doc)"), true);
+  EXPECT_EQ(fs_->SameContent(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\12\link.doc)"), true);
+  EXPECT_EQ(fs_->SameContent(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\b.doc)"), false);  // same size
+  EXPECT_EQ(fs_->SameContent(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\dup.doc)"), std::nullopt);  // ambiguous
+  EXPECT_EQ(fs_->SameContent(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\z.doc)"), std::nullopt);
+  EXPECT_EQ(fs_->SameContent(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\12)"), std::nullopt);
+}
+
+// A letter that is a symbolic link is never followed: a rename moves the link itself; a move that
+// would have to copy leaves it where it is and says why.
+TEST_P(FileSystemOperations, ALetterThatIsALinkIsMovedAsALinkOrLeft) {
+  prefix_.Write("outside/secret.txt", "not a letter");
+  for (const bool by_copy : {false, true}) {
+    SCOPED_TRACE(by_copy ? "copy path" : "rename path");
+    std::filesystem::remove(prefix_.Native(Letters() + "/12/link.doc"));
+    std::filesystem::create_symlink(prefix_.Native("outside/secret.txt"), prefix_.Native(Letters() + "/link.doc"));
+    fs_->SetMovesByCopy(by_copy);
+    const Status moved = fs_->MoveFile(R"(C:\Base\Letters\link.doc)", R"(C:\Base\Letters\12\link.doc)");
+    const std::string placed = prefix_.Native(Letters() + "/12/link.doc");
+    const std::string source = prefix_.Native(Letters() + "/link.doc");
+    if (by_copy) {
+      EXPECT_EQ(moved.code(), ErrorCode::kOther);
+      EXPECT_EQ(moved.description(), "Ce courrier est un lien symbolique : il n'est pas copié d'un disque à l'autre.");
+      EXPECT_TRUE(std::filesystem::is_symlink(source));
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(placed)));
+      std::filesystem::remove(source);
+    } else {
+      EXPECT_TRUE(moved.ok()) << moved.description();
+      EXPECT_TRUE(std::filesystem::is_symlink(placed));
+      EXPECT_EQ(std::filesystem::read_symlink(placed), prefix_.Native("outside/secret.txt"));
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(source)));
+    }
+    EXPECT_EQ(prefix_.Read("outside/secret.txt"), "not a letter");
+    ExpectNoLeftovers(Letters() + "/12");
+  }
+}
+
+// Someone saves the letter while it is being copied to another disk: each save lands after a copy
+// has reached the disk and before the source would be removed. The source is removed only once a
+// copy is all of it; a letter that keeps changing stays in place beside its last copy.
+class EditDuringCopy final : public platform_linux::DiskSteps {
+ public:
+  EditDuringCopy(std::string source, int edits) : source_(std::move(source)), edits_left_(edits) {}
+  void FolderCreated(const std::string&) override {}
+  void FileCreated(const std::string&) override {}
+  void DataWritten(const std::string&, const char*, std::size_t) override {}
+  void FileSynced(const std::string&) override {
+    if (edits_left_ == 0) return;
+    --edits_left_;
+    std::ofstream(source_, std::ios::app) << " + saved";
+  }
+  void Renamed(const std::string&, const std::string&) override {}
+  void Removed(const std::string&) override {}
+  void FolderSynced(const std::string&) override {}
+
+ private:
+  std::string source_;
+  int edits_left_;
+};
+
+TEST_P(FileSystemOperations, ALetterSavedDuringItsCopyIsNeverLost) {
+  struct Case {
+    int edits;
+    bool moved;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{100, false}}) {
+    SCOPED_TRACE(c.edits);
+    prefix_.Write(Letters() + "/e.doc", "first words");
+    std::filesystem::remove(prefix_.Native(Letters() + "/12/e.doc"));
+    EditDuringCopy editor(prefix_.Native(Letters() + "/e.doc"), c.edits);
+    fs_->SetMovesByCopy(true);
+    fs_->SetDiskSteps(&editor);
+    const Status moved = fs_->MoveFile(R"(C:\Base\Letters\e.doc)", R"(C:\Base\Letters\12\e.doc)");
+    fs_->SetDiskSteps(nullptr);
+    std::string saved = "first words";
+    for (int i = 0; i < std::min(c.edits, 3); ++i) saved += " + saved";
+    if (c.moved) {
+      EXPECT_TRUE(moved.ok()) << moved.description();
+      EXPECT_FALSE(prefix_.Exists(Letters() + "/e.doc"));
+      EXPECT_EQ(prefix_.Read(Letters() + "/12/e.doc"), saved);
+    } else {
+      EXPECT_EQ(moved.code(), ErrorCode::kOther);
+      EXPECT_NE(moved.description().find("modifié pendant sa copie"), std::string::npos) << moved.description();
+      EXPECT_EQ(prefix_.Read(Letters() + "/e.doc"), saved);
+      // The last complete copy, taken before the last save.
+      EXPECT_EQ(prefix_.Read(Letters() + "/12/e.doc"), saved.substr(0, saved.size() - std::string(" + saved").size()));
+    }
+    ExpectNoLeftovers(Letters() + "/12");
+  }
+}
+
+// A letter may bear the name temporary files once had: it is never swept away as a leftover.
+TEST_P(FileSystemOperations, ALetterNamedLikeATemporaryFileStays) {
+  prefix_.Write(Letters() + "/12/~classement-ab12CD.tmp", "a letter");
+  prefix_.Write(Letters() + "/~classement-xy34EF.tmp", "another letter");
+  for (const bool by_copy : {false, true}) {
+    fs_->SetMovesByCopy(by_copy);
+    const std::string name = by_copy ? "b.doc" : "a.doc";
+    ASSERT_TRUE(fs_->MoveFile("C:\\Base\\Letters\\" + name, "C:\\Base\\Letters\\12\\" + name).ok());
+  }
+  ASSERT_TRUE(fs_->MoveFile(R"(C:\Base\Letters\~classement-xy34EF.tmp)", R"(C:\Base\Letters\12\~classement-xy34EF.tmp)").ok());
+  EXPECT_EQ(prefix_.Names(Letters() + "/12"), (Names{"a.doc", "b.doc", "~classement-ab12CD.tmp", "~classement-xy34EF.tmp"}));
+  EXPECT_EQ(prefix_.Read(Letters() + "/12/~classement-ab12CD.tmp"), "a letter");
+  EXPECT_EQ(prefix_.Read(Letters() + "/12/~classement-xy34EF.tmp"), "another letter");
 }
 
 // Other programs change the folders while the sets are held: every answer follows.

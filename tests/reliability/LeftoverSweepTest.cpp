@@ -1,5 +1,6 @@
 // The temporary files of a copy that a crash interrupted are removed by the next copy or move into
-// their folder; a copy under way (its file locked) and every other name are left alone.
+// their folder; a copy under way (its file locked) and every other name are left alone, a letter
+// named as temporary files were named before (without the final ':') included.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -53,7 +54,7 @@ TEST_P(SweepTest, RemovesOnlyLeftovers) {
   EXPECT_TRUE(fs::exists(letters / "12" / "a.doc"));
   // What the move itself wrote is gone too: only the entry laid above may remain.
   const std::string name = c.entry;
-  const bool looks_temporary = name.starts_with("~classement-") && name.ends_with(".tmp");
+  const bool looks_temporary = platform_linux::IsTemporaryName(name);
   EXPECT_EQ(CountTemporaryFiles(letters), !c.removed && looks_temporary ? 1 : 0);
   if (held >= 0) close(held);
 }
@@ -61,13 +62,17 @@ TEST_P(SweepTest, RemovesOnlyLeftovers) {
 INSTANTIATE_TEST_SUITE_P(
     Leftovers, SweepTest,
     ::testing::Values(
-        SweepCase{"LeftoverOfACrash", "~classement-Ab12Cd.tmp", false, false, false, true},
-        SweepCase{"LeftoverBeforeAMoveByCopy", "~classement-Ab12Cd.tmp", false, false, true, true},
-        SweepCase{"CopyUnderWay", "~classement-Ab12Cd.tmp", false, true, false, false},
-        SweepCase{"CopyUnderWayBeforeAMoveByCopy", "~classement-Ab12Cd.tmp", false, true, true, false},
+        SweepCase{"LeftoverOfACrash", "~classement-Ab12Cd.tmp:", false, false, false, true},
+        SweepCase{"LeftoverBeforeAMoveByCopy", "~classement-Ab12Cd.tmp:", false, false, true, true},
+        SweepCase{"CopyUnderWay", "~classement-Ab12Cd.tmp:", false, true, false, false},
+        SweepCase{"CopyUnderWayBeforeAMoveByCopy", "~classement-Ab12Cd.tmp:", false, true, true, false},
+        SweepCase{"LetterNamedLikeAnOldTemporary", "~classement-Ab12Cd.tmp", false, false, false, false},
+        SweepCase{"LetterNamedLikeAnOldTemporaryBeforeAMoveByCopy", "~classement-Ab12Cd.tmp", false, false, true,
+                  false},
         SweepCase{"LetterWithASimilarName", "~classement-Ab12Cd.tmp.doc", false, false, false, false},
-        SweepCase{"NameWithoutTheMark", "classement-Ab12Cd.tmp", false, false, false, false},
-        SweepCase{"FolderWithATemporaryName", "~classement-Ab12Cd.tmp", true, false, false, false}),
+        SweepCase{"LongerRandomPart", "~classement-Ab12Cd7.tmp:", false, false, false, false},
+        SweepCase{"NameWithoutTheMark", "classement-Ab12Cd.tmp:", false, false, false, false},
+        SweepCase{"FolderWithATemporaryName", "~classement-Ab12Cd.tmp:", true, false, false, false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Sweep, CopyFileSweepsItsTargetFolderOnce) {
@@ -75,7 +80,7 @@ TEST(Sweep, CopyFileSweepsItsTargetFolderOnce) {
   const fs::path letters = scratch.path() / "drive_c" / "Base" / "Letters";
   fs::create_directories(letters / "12");
   std::ofstream(letters / "a.doc") << "letter";
-  std::ofstream(letters / "12" / "~classement-000001.tmp") << "partial";
+  std::ofstream(letters / "12" / "~classement-000001.tmp:") << "partial";
   platform_linux::LinuxFileSystem files(scratch.path().string());
   ASSERT_TRUE(files.CopyFile("C:\\Base\\Letters\\a.doc", "C:\\Base\\Letters\\12\\b.doc").ok());
   EXPECT_EQ(CountTemporaryFiles(letters), 0);
@@ -87,7 +92,7 @@ TEST(Sweep, CopyFileSweepsItsTargetFolderOnce) {
 TEST(Sweep, SettingsWriterRemovesLeftoversBesideIt) {
   for (const bool locked : {false, true}) {
     ScratchFolder scratch("sweep");
-    const fs::path leftover = scratch.path() / "~classement-Zz9981.tmp";
+    const fs::path leftover = scratch.path() / "~classement-Zz9981.tmp:";
     std::ofstream(leftover) << "[Database]\r\nSer";
     int held = -1;
     if (locked) {

@@ -1,5 +1,7 @@
 #include "tests/reliability/Scratch.h"
 
+#include "platform/linux/AtomicFile.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,7 +54,7 @@ int CountTemporaryFiles(const fs::path& folder) {
        it.increment(error)) {
     if (error) break;
     const std::string name = it->path().filename().string();
-    if (name.starts_with("~classement-") && name.ends_with(".tmp")) ++count;
+    if (platform_linux::IsTemporaryName(name)) ++count;
   }
   return count;
 }

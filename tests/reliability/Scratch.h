@@ -33,7 +33,7 @@ void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to
 // The native path of the letters folder of the sample practice's database in a prefix.
 std::filesystem::path LettersFolder(const std::filesystem::path& prefix);
 
-// Counts the interrupted copies' temporary files ("~classement-*.tmp") anywhere under `folder`.
+// Counts the interrupted copies' temporary files ("~classement-XXXXXX.tmp:") anywhere under `folder`.
 int CountTemporaryFiles(const std::filesystem::path& folder);
 
 }  // namespace classement::reliability
