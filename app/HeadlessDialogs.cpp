@@ -71,6 +71,10 @@ std::optional<std::string> HeadlessDialogs::OpenFile(const OpenDialogSettings& s
   RejectAnswer("open-dialog", answer, "open PATH or cancel");
 }
 
+void HeadlessDialogs::NoteSetAside(const std::string& from, const std::string& to) {
+  events_.Write(JsonObject().Text("event", "set-aside").Text("from", from).Text("to", to));
+}
+
 void HeadlessDialogs::Beep() { events_.Write(JsonObject().Text("event", "beep")); }
 
 std::string HeadlessDialogs::NextAnswerFor(const std::string& /*prompt*/) {

@@ -31,6 +31,8 @@ class HeadlessDialogs : public Dialogs {
   std::optional<std::string> OpenFile(const OpenDialogSettings& settings) override;
   void Beep() override;
   void ShowApplicationError(const std::string& text) override;
+  // A "set-aside" event naming where the file was and where it now lies.
+  void NoteSetAside(const std::string& from, const std::string& to) override;
 
   // The next answer for a prompt; stops the program when none is left.
   std::string NextAnswerFor(const std::string& prompt);

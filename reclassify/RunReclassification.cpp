@@ -1,3 +1,4 @@
+#include <ctime>
 #include <string>
 
 #include "platform/WindowsPath.h"
@@ -24,7 +25,7 @@ void GiveWindowsBack(const RunComponents& c) {
 
 // One row: its patient folder made sure of, then its letter relocated. A folder that cannot be
 // created shows the folder message and the letter is not looked for.
-void HandleRow(const RunComponents& c, const std::string& database_folder) {
+void HandleRow(const RunComponents& c, const std::string& database_folder, const std::string& aside_folder) {
   const std::string patient_id = c.query.FieldAsString("Patients_ID");
   // A patient id that is empty, or that could lead outside the letters folder, names no folder we
   // may create; its letter stays where it is, as for a letter that is missing.
@@ -40,7 +41,7 @@ void HandleRow(const RunComponents& c, const std::string& database_folder) {
     }
   }
   RelocateLetter(c.files, c.dialogs, database_folder, patient_id,
-                 c.query.FieldAsString("FileName"));
+                 c.query.FieldAsString("FileName"), aside_folder);
 }
 
 // Steps up to the last row; the caller closes the query and the program.
@@ -75,6 +76,8 @@ void WalkLetters(const RunComponents& c) {
   c.progress.SetBarVisible(true);
   c.main.ProcessMessages();
 
+  // One set-aside folder for the whole run.
+  const std::string aside_folder = SetAsideFolder(database_folder, std::time(nullptr));
   long long counter = 0;
   std::string status;  // its storage serves every letter
   while (!c.query.Eof()) {
@@ -89,7 +92,7 @@ void WalkLetters(const RunComponents& c) {
     c.progress.SetStatus(status);
     c.progress.SetPosition(counter);
     c.main.ProcessMessages();
-    HandleRow(c, database_folder);
+    HandleRow(c, database_folder, aside_folder);
     c.query.Next();
   }
 

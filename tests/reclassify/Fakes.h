@@ -88,11 +88,13 @@ class LoggingDialogs final : public Dialogs {
  public:
   explicit LoggingDialogs(Log& log) : log_(log) {}
   std::vector<std::string> errors;  // texts of the error boxes, in order
+  std::vector<std::string> set_aside;  // "from -> to" of each file set aside, in order
 
   void ShowMessage(MessageKind kind, const std::string& text) override;
   bool Confirm(const std::string& text) override;
   std::optional<std::string> OpenFile(const OpenDialogSettings&) override;
   void Beep() override { log_.push_back("beep"); }
+  void NoteSetAside(const std::string& from, const std::string& to) override { set_aside.push_back(from + " -> " + to); }
 
  private:
   Log& log_;

@@ -12,6 +12,10 @@
 namespace classement::testing {
 namespace {
 
+// The run's set-aside folder in these tests, and where its patient "12" files lie in a snapshot.
+constexpr const char* kAside = "C:\\Base\\Courriers mis de côté\\T\\";
+#define ASIDE "Courriers mis de côté/T/12/"
+
 struct RelocationCase {
   const char* title;
   const char* stored;
@@ -33,7 +37,7 @@ TEST_P(RelocateLetterTest, LeavesTheLetterUnderItsStoredName) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", c.stored);
+  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", c.stored, kAside);
 
   EXPECT_EQ(Snapshot(), c.after);
   EXPECT_TRUE(log.empty()) << log.front();
@@ -45,9 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
         RelocationCase{"stored name in the letters folder only", "letter.doc",
                        {{"Letters/letter.doc", "L"}},
                        {{"Letters/12/letter.doc", "L"}}},
-        RelocationCase{"stored name in both folders: the letters folder's copy wins", "letter.doc",
+        RelocationCase{"stored name in both folders: the letters folder's copy wins, the other is set aside",
+                       "letter.doc",
                        {{"Letters/letter.doc", "L"}, {"Letters/12/letter.doc", "old"}},
+                       {{"Letters/12/letter.doc", "L"}, {ASIDE "letter.doc", "old"}}},
+        RelocationCase{"stored name in both folders with the same bytes: one copy stays", "letter.doc",
+                       {{"Letters/letter.doc", "L"}, {"Letters/12/letter.doc", "L"}},
                        {{"Letters/12/letter.doc", "L"}}},
+        RelocationCase{"another letter under a derived name in the patient folder is set aside", "R.doc",
+                       {{"Letters/R.HED", "row 2"}, {"Letters/12/R.HED", "row 1"}},
+                       {{"Letters/12/R.doc", "row 2"}, {ASIDE "R.HED", "row 1"}}},
+        RelocationCase{"a set-aside name already taken gets a number", "letter.doc",
+                       {{"Letters/letter.doc", "L"}, {"Letters/12/letter.doc", "old"},
+                        {ASIDE "letter.doc", "older"}},
+                       {{"Letters/12/letter.doc", "L"}, {ASIDE "letter.doc", "older"},
+                        {ASIDE "letter (2).doc", "old"}}},
         RelocationCase{"patient folder only, other case: nothing changes", "Letter.Doc",
                        {{"Letters/12/LETTER.DOC", "P"}},
                        {{"Letters/12/LETTER.DOC", "P"}}},
@@ -59,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Letters/12/report.doc", "P"}}},
         RelocationCase{"report.HE in both folders", "report.doc",
                        {{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"}},
+                       {{"Letters/12/report.doc", "L"}, {ASIDE "report.HE", "P"}}},
+        RelocationCase{"report.HE in both folders with the same bytes", "report.doc",
+                       {{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "L"}},
                        {{"Letters/12/report.doc", "L"}}},
+        RelocationCase{"a letter named like a temporary file is filed", "~classement-ab12CD.tmp",
+                       {{"Letters/~classement-ab12CD.tmp", "L"}},
+                       {{"Letters/12/~classement-ab12CD.tmp", "L"}}},
         RelocationCase{"the stored name in the patient folder beats a derived name anywhere",
                        "report.doc",
                        {{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"},
@@ -86,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Letters/12/x.hed", "L"}}},
         RelocationCase{"the stored case replaces an older copy's case", "Report.Doc",
                        {{"Letters/report.doc", "L"}, {"Letters/12/REPORT.DOC", "old"}},
-                       {{"Letters/12/Report.Doc", "L"}}},
+                       {{"Letters/12/Report.Doc", "L"}, {ASIDE "Report.Doc", "old"}}},
         RelocationCase{"memo without dot: HED in the letters folder", "memo",
                        {{"Letters/HED", "L"}, {"Letters/memo.doc", "other"}},
                        {{"Letters/12/memo", "L"}, {"Letters/memo.doc", "other"}}},
@@ -139,7 +161,7 @@ TEST_P(RelocationFailureTest, ShowsTheCopyMessageAndKeepsTheLetter) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", c.stored);
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", c.stored, kAside);
 
   const std::string expected =
       std::string("Erreur lors de la copie du courrier \"") + c.message_candidate +
@@ -155,16 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"report.doc",
                     {{"Letters/report.doc", "L"}, {"Letters/12/report.doc", "old"}},
                     "report.doc", "report.doc",
-                    {{"Letters/report.doc", "L"}, {"Letters/12/", ""}}},
+                    {{"Letters/report.doc", "L"}, {"Letters/12/", ""}, {ASIDE "report.doc", "old"}}},
+        // The move did not write the identical copy under the stored name: it stays.
+        FailureCase{"report.doc",
+                    {{"Letters/report.doc", "L"}, {"Letters/12/report.doc", "L"}},
+                    "report.doc", "report.doc",
+                    {{"Letters/report.doc", "L"}, {"Letters/12/report.doc", "L"}}},
         FailureCase{"report.doc",
                     {{"Letters/report", "L"}, {"Letters/12/report", "old"}},
                     "report.", "report.",
-                    {{"Letters/report", "L"}, {"Letters/12/", ""}}},
+                    {{"Letters/report", "L"}, {"Letters/12/", ""}, {ASIDE "report", "old"}}},
         FailureCase{"report.doc",
                     {{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"},
                      {"Letters/12/x", "kept"}},
                     "report.HE", "report.HE",
-                    {{"Letters/report.HE", "L"}, {"Letters/12/x", "kept"}}}),
+                    {{"Letters/report.HE", "L"}, {"Letters/12/x", "kept"}, {ASIDE "report.HE", "P"}}}),
     [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, row.param.stored); });
 
 // Deletes and renames that fail are not reported: the letter stays where it was and nothing is
@@ -189,7 +216,7 @@ TEST_P(QuietFailureTest, GoesOnWithoutAMessage) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc");
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
 
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(Snapshot(), c.after);
@@ -201,10 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The rename in the patient folder fails: the letter keeps the candidate's name.
         QuietFailureCase{{{"Letters/12/report.HED", "P"}}, FsOperation::kRenameFile,
                          "12\\report.HED", {{"Letters/12/report.HED", "P"}}},
-        // The older copy under the candidate's name cannot be deleted: the move still happens.
-        QuietFailureCase{{{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"}},
+        // The identical older copy under the candidate's name cannot be deleted: the move still
+        // happens.
+        QuietFailureCase{{{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "L"}},
                          FsOperation::kDeleteFile, "12\\report.HE",
-                         {{"Letters/12/report.HE", "P"}, {"Letters/12/report.doc", "L"}}}),
+                         {{"Letters/12/report.HE", "L"}, {"Letters/12/report.doc", "L"}}},
+        // A different file under the candidate's name cannot be set aside: it stays, and the move
+        // to the stored name still happens.
+        QuietFailureCase{{{"Letters/report.HE", "L"}, {"Letters/12/report.HE", "P"}},
+                         FsOperation::kMoveFile, "12\\report.HE",
+                         {{"Letters/12/report.HE", "P"}, {"Letters/12/report.doc", "L"}, {ASIDE, ""}}}),
     [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, row.param.before.begin()->first); });
 
 // The same file under two names is never moved onto itself nor deleted through its other name.
@@ -217,7 +250,7 @@ TEST_F(DiskFixture, APatientFolderLinkedToTheLettersFolderLosesNothing) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc");
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
 
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(dialogs.errors.empty());
@@ -232,7 +265,7 @@ TEST_F(DiskFixture, ALinkedPatientFolderKeepsALetterUnderADerivedName) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", "report.doc");
+  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
 
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/12", "-> ."}, {"Letters/report.doc", "H"}}));
   EXPECT_TRUE(dialogs.errors.empty());
@@ -264,7 +297,7 @@ TEST_P(FailedMoveOntoItselfTest, DeletesNothing) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc");
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
 
   EXPECT_EQ(Snapshot(), GetParam().after);
   ASSERT_EQ(dialogs.errors.size(), 1u);
@@ -288,7 +321,7 @@ TEST_F(DiskFixture, AHardLinkInThePatientFolderKeepsTheLetter) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", "report.doc");
+  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
 
   const Tree after = Snapshot();
   ASSERT_EQ(after.count("Letters/12/report.doc"), 1u);
@@ -319,7 +352,7 @@ TEST_P(HostileNameTest, TouchesNothing) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, GetParam().patient_id, GetParam().stored);
+  RelocateLetter(files, dialogs, kDatabaseFolder, GetParam().patient_id, GetParam().stored, kAside);
 
   EXPECT_EQ(Changes(files), Log{});
   EXPECT_TRUE(log.empty());
@@ -346,6 +379,120 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"12", ""}, HostileCase{"12", std::string(300, 'r') + ".doc"},
         HostileCase{"12", "report.doc.."}, HostileCase{"12", "*.doc"}),
     [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, "patient " + row.param.patient_id + " file " + row.param.stored); });
+
+
+// Every file set aside is named to the dialogs (the headless transcript), from where to where.
+TEST_F(DiskFixture, EachFileSetAsideIsNamed) {
+  Lay({{"Letters/R.HED", "row 2"}, {"Letters/12/R.HED", "row 1"}, {"Letters/12/R.doc", "older"}});
+  auto disk = NewFiles();
+  FaultyFileSystem files(*disk);
+  // The stored name is not seen at first: the letter is found under a derived name in the letters
+  // folder while both names are taken in the patient folder.
+  files.FailOn(FsOperation::kFileExists, "C:\\Base\\Letters\\12\\R.doc", ErrorCode::kNotFound, "", 1);
+  Log log;
+  LoggingDialogs dialogs(log);
+
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "R.doc", kAside);
+
+  EXPECT_EQ(Snapshot(), (Tree{{"Letters/12/R.doc", "row 2"}, {ASIDE "R.HED", "row 1"}, {ASIDE "R.doc", "older"}}));
+  EXPECT_EQ(dialogs.set_aside,
+            (std::vector<std::string>{
+                "C:\\Base\\Letters\\12\\R.HED -> C:\\Base\\Courriers mis de côté\\T\\12\\R.HED",
+                "C:\\Base\\Letters\\12\\R.doc -> C:\\Base\\Courriers mis de côté\\T\\12\\R.doc"}));
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+// In the patient folder, a file under the stored name that the letter under a derived name is to
+// replace: deleted only when it holds the same bytes, else set aside; when it cannot be set aside
+// the letter keeps its name and nothing is shown.
+struct PatientFolderCase {
+  const char* title;
+  const char* in_the_way;  // the content of 12\report.doc
+  bool aside_fails;
+  Tree after;
+};
+
+void PrintTo(const PatientFolderCase& c, std::ostream* os) { *os << c.title; }
+
+class PatientFolderRenameTest : public DiskFixture, public ::testing::WithParamInterface<PatientFolderCase> {};
+
+TEST_P(PatientFolderRenameTest, DestroysNothing) {
+  const PatientFolderCase& c = GetParam();
+  Lay({{"Letters/12/report.HED", "P"}, {"Letters/12/report.doc", c.in_the_way}});
+  auto disk = NewFiles();
+  FaultyFileSystem files(*disk);
+  // Found under report.HED: the stored name is not seen at the first look.
+  files.FailOn(FsOperation::kFileExists, "C:\\Base\\Letters\\12\\report.doc", ErrorCode::kNotFound, "", 1);
+  if (c.aside_fails) {
+    files.FailOn(FsOperation::kMoveFile, "C:\\Base\\Letters\\12\\report.doc", ErrorCode::kAccessDenied, "Accès refusé.");
+  }
+  Log log;
+  LoggingDialogs dialogs(log);
+
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+
+  EXPECT_EQ(Snapshot(), c.after);
+  EXPECT_TRUE(dialogs.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatientFolderRenameTest,
+    ::testing::Values(
+        PatientFolderCase{"SameBytes", "P", false, {{"Letters/12/report.doc", "P"}}},
+        PatientFolderCase{"OtherBytes", "other", false,
+                          {{"Letters/12/report.doc", "P"}, {ASIDE "report.doc", "other"}}},
+        PatientFolderCase{"OtherBytesThatCannotBeSetAside", "other", true,
+                          {{"Letters/12/report.HED", "P"}, {"Letters/12/report.doc", "other"}, {ASIDE, ""}}}),
+    [](const auto& row) { return std::string(row.param.title); });
+
+// A different file under the stored name that cannot be set aside: the letter is not moved over it,
+// and the copy message says why.
+TEST_F(DiskFixture, AFileThatCannotBeSetAsideIsNotReplaced) {
+  Lay({{"Letters/report.doc", "L"}, {"Letters/12/report.doc", "other"}});
+  auto disk = NewFiles();
+  FaultyFileSystem files(*disk);
+  files.FailOn(FsOperation::kMoveFile, "C:\\Base\\Letters\\12\\report.doc", ErrorCode::kAccessDenied, "Accès refusé.");
+  Log log;
+  LoggingDialogs dialogs(log);
+
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+
+  EXPECT_EQ(Snapshot(), (Tree{{"Letters/report.doc", "L"}, {"Letters/12/report.doc", "other"}, {ASIDE, ""}}));
+  ASSERT_EQ(dialogs.errors.size(), 1u);
+  EXPECT_TRUE(dialogs.errors[0].starts_with("Erreur lors de la copie du courrier \"report.doc\""));
+  EXPECT_NE(dialogs.errors[0].find("n'a pas pu être mis de côté : Accès refusé."), std::string::npos)
+      << dialogs.errors[0];
+  EXPECT_TRUE(dialogs.set_aside.empty());
+}
+
+// Another run places the letter while this one is moving it: this move fails, the source is gone
+// and the target holds the letter. That counts as placed: no message, and the letter stays.
+class OtherRunPlacesIt final : public FaultyFileSystem {
+ public:
+  using FaultyFileSystem::FaultyFileSystem;
+  FileSystem* real = nullptr;
+  Status MoveFile(const std::string& from, const std::string& to) override {
+    if (from.find("\\Letters\\12\\") == std::string::npos) {
+      (void)real->MoveFile(from, to);  // the other run's move
+      return Status::Failure(ErrorCode::kNotFound, "déplacement", "Le fichier ou le dossier n'existe pas.");
+    }
+    return FaultyFileSystem::MoveFile(from, to);
+  }
+};
+
+TEST_F(DiskFixture, ALetterPlacedByAnotherRunMeanwhileCountsAsPlaced) {
+  Lay({{"Letters/report.doc", "L"}, {"Letters/12/", ""}});
+  auto disk = NewFiles();
+  OtherRunPlacesIt files(*disk);
+  files.real = disk.get();
+  Log log;
+  LoggingDialogs dialogs(log);
+
+  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+
+  EXPECT_EQ(Snapshot(), (Tree{{"Letters/12/report.doc", "L"}}));
+  EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+}
 
 }  // namespace
 }  // namespace classement::testing

@@ -134,15 +134,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {{FsOperation::kCreateFolder, "C:\\Base\\Letters\\12", ErrorCode::kAccessDenied, kDenied}},
                   {FolderText("12", kDenied), FolderText("12", kDenied)}, 2, 0, false, 0, nullptr,
                   [](const fs::path& l) { EXPECT_FALSE(fs::exists(l / "12")); }},
-        // An older copy under the derived name in the patient folder cannot be deleted: the letter
-        // still goes into place, the older copy stays beside it.
+        // An older copy (the same bytes) under the derived name in the patient folder cannot be
+        // deleted: the letter still goes into place, the older copy stays beside it.
         FaultCase{"AccessDeniedDeletingAnOlderCopy",
                   {{FsOperation::kDeleteFile, "", ErrorCode::kAccessDenied, kDenied}}, {}, 0, 0, false, 0,
                   [](const fs::path& l) {
                     fs::create_directories(l / "12");
-                    std::ofstream(l / "12" / "b.HED") << "older";
+                    std::ofstream(l / "12" / "b.HED", std::ios::binary) << practice::LetterContent(Letters()[1]);
                   },
                   [](const fs::path& l) { EXPECT_TRUE(fs::exists(l / "12" / "b.HED")); }},
+        // A different file under the derived name in the patient folder cannot be set aside: the
+        // letter still goes into place under its stored name, the other file stays beside it.
+        FaultCase{"AccessDeniedSettingAsideAnotherFile",
+                  {{FsOperation::kMoveFile, "C:\\Base\\Letters\\12\\b.HED", ErrorCode::kAccessDenied, kDenied}},
+                  {}, 0, 0, false, 0,
+                  [](const fs::path& l) {
+                    fs::create_directories(l / "12");
+                    std::ofstream(l / "12" / "b.HED") << "another letter";
+                  },
+                  [](const fs::path& l) {
+                    std::ifstream in(l / "12" / "b.HED");
+                    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another letter");
+                  }},
         FaultCase{"AccessDeniedRenamingInThePatientFolder",
                   {{FsOperation::kRenameFile, "", ErrorCode::kAccessDenied, kDenied}}, {}, 1, 0, false, 0, nullptr,
                   [](const fs::path& l) { EXPECT_TRUE(fs::exists(l / "7" / "c.HE")); }},
