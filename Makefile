@@ -98,7 +98,7 @@ RELIABILITY_FUZZ_SECONDS ?= 60
 reliability: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build -j$(JOBS) --target classement-courriers crash-harness powercut-harness \
-	  fault-harness silent-server-harness test_reliability test_reliability_program
+	  fault-harness silent-server-harness kept-letters-harness test_reliability test_reliability_program
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCLASSEMENT_FUZZ=ON -DCLASSEMENT_GUI=OFF -DCLASSEMENT_TESTS=OFF -DCLASSEMENT_BENCH=OFF \
 	  -DCLASSEMENT_FUZZ_SECONDS=$(RELIABILITY_FUZZ_SECONDS) $(WERROR_FLAGS) $(CMAKE_FLAGS)

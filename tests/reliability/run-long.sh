@@ -4,7 +4,7 @@
 #   tests/reliability/run-long.sh BUILD_DIR FUZZ_BUILD_DIR
 #
 # Sizes can be changed through the environment: KILLS, CRASH_LETTERS, CUTS, CUT_LETTERS, FAULTS,
-# SILENT_LETTERS, SILENT_POINTS, TWO_RUN_TRIES, TWO_RUN_LETTERS.
+# SILENT_LETTERS, SILENT_POINTS, TWO_RUN_TRIES, TWO_RUN_LETTERS, KEPT_TRIES.
 # Each harness prints a last line "figures: name=value ..."; the fuzz targets' executions come from
 # libFuzzer's final statistics. Exits 1 when a letter was lost or damaged, something crashed or
 # hung, or a harness found anything else wrong.
@@ -14,7 +14,7 @@ fuzz_build=$2
 logs=$build/reliability-logs
 mkdir -p "$logs"
 : "${KILLS:=250}" "${CRASH_LETTERS:=5000}" "${CUTS:=1500}" "${CUT_LETTERS:=500}" "${FAULTS:=1000}"
-: "${SILENT_LETTERS:=500}" "${SILENT_POINTS:=8}" "${TWO_RUN_TRIES:=50}" "${TWO_RUN_LETTERS:=1000}"
+: "${SILENT_LETTERS:=500}" "${SILENT_POINTS:=8}" "${TWO_RUN_TRIES:=50}" "${TWO_RUN_LETTERS:=1000}" "${KEPT_TRIES:=2000}"
 export QT_QPA_PLATFORM=offscreen
 status=0
 
@@ -46,6 +46,7 @@ silent=$(run silent "$build/tests/reliability/silent-server-harness" --program "
   --letters "$SILENT_LETTERS" --patients 60 --rows-points "$SILENT_POINTS")
 two=$(run two-runs "$build/tests/reliability/two-runs-harness" --program "$build/app/classement-courriers" \
   --letters "$TWO_RUN_LETTERS" --patients 100 --tries "$TWO_RUN_TRIES" --moves both)
+kept=$(run kept "$build/tests/reliability/kept-letters-harness" --tries "$KEPT_TRIES" --rows 24 --seed 43)
 echo "== fault table and hostile names" >&2
 "$build/tests/reliability/test_reliability" --gtest_brief=1 >"$logs/table.log" 2>&1 || status=1
 "$build/tests/reliability/test_reliability_program" --gtest_brief=1 >"$logs/hostile.log" 2>&1 || status=1
@@ -67,7 +68,7 @@ for target in $(ctest --test-dir "$fuzz_build" -N | sed -n 's/^ *Test *#[0-9]*: 
 done
 
 lost=$(( $(figure "$crash" lost) + $(figure "$power" lost) + $(figure "$power2" lost) + $(figure "$faults" lost) \
-        + $(figure "$silent" lost) + $(figure "$two" lost) ))
+        + $(figure "$silent" lost) + $(figure "$two" lost) + $(figure "$kept" lost) + $(figure "$kept" linked_copies) ))
 damaged=$(( $(figure "$crash" damaged) + $(figure "$power" damaged) + $(figure "$power2" damaged) + $(figure "$faults" damaged) \
         + $(figure "$silent" damaged) + $(figure "$two" damaged) ))
 crashes=$(( $(figure "$crash" crashes) + $(figure "$power" crashes) + $(figure "$power2" crashes) + $(figure "$faults" crashes) + fuzz_failures ))
@@ -92,6 +93,13 @@ printf '| %-40s | %12s |\n' "  longest run, query timeout $(figure "$silent" tim
 printf '| %-40s | %12s |\n' "two runs at once, one disk ($TWO_RUN_LETTERS letters)" "$(figure "$two" tries_same)"
 printf '| %-40s | %12s |\n' "two runs at once, two disks" "$(figure "$two" tries_other)"
 printf '| %-40s | %12s |\n' "  second run refused / both complete" "$(figure "$two" refused) / $(figure "$two" both_complete)"
+printf '| %-40s | %12s |\n' "relocation tries (24 rows each)" "$(figure "$kept" tries)"
+printf '| %-40s | %12s |\n' "  other file in the patient folder" "$(figure "$kept" differing)"
+printf '| %-40s | %12s |\n' "  same bytes in the patient folder" "$(figure "$kept" same_bytes)"
+printf '| %-40s | %12s |\n' "  letters saved during their copy" "$(figure "$kept" saved_during_copy)"
+printf '| %-40s | %12s |\n' "  letters named like temporary files" "$(figure "$kept" temporary_named)"
+printf '| %-40s | %12s |\n' "  letters that are symbolic links" "$(figure "$kept" links)"
+printf '| %-40s | %12s |\n' "  files set aside" "$(figure "$kept" set_aside)"
 printf '%s' "$fuzz_rows"
 printf '| %-40s | %12s |\n' "letters lost or damaged (must be 0)" "$((lost + damaged))"
 printf '| %-40s | %12s |\n' "crashes and hangs (must be 0)" "$((crashes + hangs))"
