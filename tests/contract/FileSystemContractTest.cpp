@@ -9,6 +9,9 @@
 
 #ifndef _WIN32
 #include <unistd.h>
+#else
+#include "platform/windows/Win32.h"
+#include "platform/windows/WideText.h"
 #endif
 
 #include "platform/FileSystem.h"
@@ -212,6 +215,29 @@ TEST_F(FileSystemContract, ALetterNamedLikeATemporaryFileIsNeverSweptAway) {
   EXPECT_EQ(scratch_.Read("Base/Letters/12/~classement-ab12CD.tmp"), "a letter");
   EXPECT_EQ(scratch_.Read("Base/Letters/12/~classement-xy34EF.tmp"), "another letter");
 }
+
+#ifdef _WIN32
+// A temporary file is ours when it bears both our name pattern and the mark it was created with: the
+// leftover of a writer that died goes at the next move into its folder, a letter of the same name
+// without the mark stays.
+TEST_F(FileSystemContract, OnlyALeftoverWithOurMarkIsSwept) {
+  const std::string leftover = P(R"(Base\Letters\12\~classement-dead01.tmp)");
+  const HANDLE made = CreateFileW(platform_windows::LongPath(leftover).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  ASSERT_NE(made, INVALID_HANDLE_VALUE);
+  CloseHandle(made);
+  const DWORD attributes = GetFileAttributesW(platform_windows::LongPath(leftover).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_TEMPORARY) == 0) {
+    GTEST_SKIP() << "this file system keeps no temporary mark: no leftover can be told from a letter, none is swept";
+  }
+  scratch_.Write("Base/Letters/12/~classement-ab12CD.tmp", "a letter");
+  ASSERT_TRUE(fs_->MoveFile(P(R"(Base\Letters\b.doc)"), P(R"(Base\Letters\12\b.doc)")).ok());
+  EXPECT_EQ(scratch_.Names("Base/Letters/12"), (Names{"b.doc", "~classement-ab12CD.tmp"}));
+  // The placed copy does not keep the mark.
+  const DWORD placed = GetFileAttributesW(platform_windows::LongPath(P(R"(Base\Letters\12\b.doc)")).c_str());
+  EXPECT_EQ(placed & FILE_ATTRIBUTE_TEMPORARY, 0u);
+}
+#endif
 
 TEST_F(FileSystemContract, SameContentComparesTheBytes) {
   scratch_.Write("Base/Letters/12/same.doc", "letter a");
