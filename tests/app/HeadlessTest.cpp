@@ -48,6 +48,7 @@ class HeadlessTest : public QObject {
   void AnswersSkipBlanksAndLineEnds();
   void MessageBoxes_data();
   void MessageBoxes();
+  void SetAsideTakesNoAnswer();
   void Prompts_data();
   void Prompts();
   void Options_data();
@@ -131,6 +132,16 @@ void HeadlessTest::MessageBoxes() {
   }
   QCOMPARE(rig.Lines(), QStringList{line});
   // An OK box takes no answer.
+  QCOMPARE(rig.answers.Next(), std::optional<std::string>("an answer nobody reads"));
+}
+
+// A file moved out of a letter's way is named in the transcript, and nothing is asked.
+void HeadlessTest::SetAsideTakesNoAnswer() {
+  DialogRig rig("an answer nobody reads");
+  rig.dialogs.NoteSetAside("C:\\Base\\Letters\\12\\R.HED", "C:\\Base\\Courriers mis de côté\\2026-12-17 09h05\\12\\R.HED");
+  QCOMPARE(rig.Lines(),
+           QStringList{QString::fromUtf8(
+               R"({"event":"set-aside","from":"C:\\Base\\Letters\\12\\R.HED","to":"C:\\Base\\Courriers mis de côté\\2026-12-17 09h05\\12\\R.HED"})")});
   QCOMPARE(rig.answers.Next(), std::optional<std::string>("an answer nobody reads"));
 }
 
