@@ -553,9 +553,7 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
   const Context context("déplacement de ", from, " vers ", to);
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
-  // The entry itself, not what it may lead to: a link is moved as a link, never followed.
-  struct stat entry {};
-  if (lstat(source.native.c_str(), &entry) != 0) return StatusFromErrno(errno, context);
+  // A rename moves the entry itself: a link is moved as a link, never followed.
   const int renamed = moves_by_copy_ ? EXDEV : calls_->Rename(source.native, target.native);
   const bool moved_entry = renamed == 0;
   if (moved_entry) {
@@ -564,6 +562,8 @@ Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to)
     index_.NoteAdded(target.folder, target.name, source.kind);
   } else if (renamed == EXDEV) {
     // A copy of a link would be a copy of whatever file it leads to, which is no letter of ours.
+    struct stat entry {};
+    if (lstat(source.native.c_str(), &entry) != 0) return StatusFromErrno(errno, context);
     if (S_ISLNK(entry.st_mode)) return Fail(ErrorCode::kOther, context, error_texts::kLinkNotCopied);
     // Another file system: the complete copy reaches the disk before the source goes, and the source
     // goes only while it is still what was copied (a letter saved while it was being copied is
