@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/DiskSteps.h"
+#include "platform/linux/DiskCalls.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/platform/FileSizeLimit.h"
 #include "tests/support/TempPrefix.h"
@@ -267,20 +267,17 @@ TEST_P(FileSystemOperations, ALetterThatIsALinkIsMovedAsALinkOrLeft) {
 // Someone saves the letter while it is being copied to another disk: each save lands after a copy
 // has reached the disk and before the source would be removed. The source is removed only once a
 // copy is all of it; a letter that keeps changing stays in place beside its last copy.
-class EditDuringCopy final : public platform_linux::DiskSteps {
+class EditDuringCopy final : public platform_linux::DiskCalls {
  public:
   EditDuringCopy(std::string source, int edits) : source_(std::move(source)), edits_left_(edits) {}
-  void FolderCreated(const std::string&) override {}
-  void FileCreated(const std::string&) override {}
-  void DataWritten(const std::string&, const char*, std::size_t) override {}
-  void FileSynced(const std::string&) override {
-    if (edits_left_ == 0) return;
-    --edits_left_;
-    std::ofstream(source_, std::ios::app) << " + saved";
+  int SyncFile(int fd, const std::string& native) override {
+    const int error = DiskCalls::SyncFile(fd, native);
+    if (error == 0 && edits_left_ > 0) {
+      --edits_left_;
+      std::ofstream(source_, std::ios::app) << " + saved";
+    }
+    return error;
   }
-  void Renamed(const std::string&, const std::string&) override {}
-  void Removed(const std::string&) override {}
-  void FolderSynced(const std::string&) override {}
 
  private:
   std::string source_;
@@ -298,9 +295,9 @@ TEST_P(FileSystemOperations, ALetterSavedDuringItsCopyIsNeverLost) {
     std::filesystem::remove(prefix_.Native(Letters() + "/12/e.doc"));
     EditDuringCopy editor(prefix_.Native(Letters() + "/e.doc"), c.edits);
     fs_->SetMovesByCopy(true);
-    fs_->SetDiskSteps(&editor);
+    fs_->SetDiskCalls(editor);
     const Status moved = fs_->MoveFile(R"(C:\Base\Letters\e.doc)", R"(C:\Base\Letters\12\e.doc)");
-    fs_->SetDiskSteps(nullptr);
+    fs_->SetDiskCalls(platform_linux::RealDiskCalls());
     std::string saved = "first words";
     for (int i = 0; i < std::min(c.edits, 3); ++i) saved += " + saved";
     if (c.moved) {

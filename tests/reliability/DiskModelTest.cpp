@@ -257,7 +257,7 @@ TEST(ObservedCalls, MoveByCopySyncsTheDataThenRenamesThenSyncsTheFolderThenRemov
   files.SetDiskCalls(recorder);
   ASSERT_TRUE(files.MoveFile("C:\\Letters\\a.doc", "C:\\Letters\\12\\a.doc").ok());
   const auto& steps = recorder.steps();
-  const std::size_t synced = IndexOf(steps, Kind::kFileSynced, ".tmp");
+  const std::size_t synced = IndexOf(steps, Kind::kFileSynced, platform_linux::kTemporarySuffix);
   const std::size_t renamed = IndexOf(steps, Kind::kRenamed, "/12/a.doc");
   const std::size_t folder = IndexOf(steps, Kind::kFolderSynced, "/12");
   const std::size_t removed = IndexOf(steps, Kind::kRemoved, "/a.doc");
@@ -275,7 +275,7 @@ TEST(ObservedCalls, SettingsReplacementSyncsTheDataBeforeTheRenameAndTheFolderAf
   StepRecorder recorder;
   ASSERT_EQ(platform_linux::ReplaceFileAtomically(file.string(), "new", recorder), 0);
   const auto& steps = recorder.steps();
-  const std::size_t synced = IndexOf(steps, Kind::kFileSynced, ".tmp");
+  const std::size_t synced = IndexOf(steps, Kind::kFileSynced, platform_linux::kTemporarySuffix);
   const std::size_t renamed = IndexOf(steps, Kind::kRenamed, "/Vantrope.ini");
   EXPECT_LT(synced, renamed);
   EXPECT_LT(renamed, IndexOf(steps, Kind::kFolderSynced, scratch.path().filename().string()));

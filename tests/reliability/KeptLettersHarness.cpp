@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/DiskSteps.h"
+#include "platform/linux/DiskCalls.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "reclassify/Reclassification.h"
 #include "tests/reclassify/Fakes.h"
@@ -54,7 +54,7 @@ void WriteAll(const fs::path& path, const std::string& content) {
 
 // Saves a letter again each time a copy of it reaches the disk, as long as it has saves left. The
 // letter is known by the first bytes the copy writes (every content starts with its own mark).
-class Saver final : public platform_linux::DiskSteps {
+class Saver final : public platform_linux::DiskCalls {
  public:
   struct Letter {
     fs::path source;
@@ -64,25 +64,27 @@ class Saver final : public platform_linux::DiskSteps {
   std::map<std::string, Letter> by_mark;  // mark -> letter
   std::map<std::string, std::string> marks_of_temporaries;
 
-  void FolderCreated(const std::string&) override {}
-  void FileCreated(const std::string&) override {}
-  void DataWritten(const std::string& temporary, const char* data, std::size_t size) override {
-    const std::string bytes(data, size);
-    const auto end = bytes.find('|');
-    if (end != std::string::npos) marks_of_temporaries[temporary] = bytes.substr(0, end);
+  int Write(int fd, const std::string& temporary, const char* data, std::size_t size, std::size_t& put) override {
+    const int error = DiskCalls::Write(fd, temporary, data, size, put);
+    if (error == 0 && !marks_of_temporaries.contains(temporary)) {
+      const std::string bytes(data, put);
+      const auto end = bytes.find('|');
+      if (end != std::string::npos) marks_of_temporaries[temporary] = bytes.substr(0, end);
+    }
+    return error;
   }
-  void FileSynced(const std::string& temporary) override {
+  int SyncFile(int fd, const std::string& temporary) override {
+    const int error = DiskCalls::SyncFile(fd, temporary);
+    if (error != 0) return error;
     const auto mark = marks_of_temporaries.find(temporary);
-    if (mark == marks_of_temporaries.end()) return;
+    if (mark == marks_of_temporaries.end()) return 0;
     const auto letter = by_mark.find(mark->second);
-    if (letter == by_mark.end() || letter->second.saves_left == 0) return;
+    if (letter == by_mark.end() || letter->second.saves_left == 0) return 0;
     --letter->second.saves_left;
     std::ofstream(letter->second.source, std::ios::app) << " saved";
     letter->second.content += " saved";
+    return 0;
   }
-  void Renamed(const std::string&, const std::string&) override {}
-  void Removed(const std::string&) override {}
-  void FolderSynced(const std::string&) override {}
 };
 
 struct Figures {
@@ -158,7 +160,7 @@ void OneTry(std::mt19937& random, int rows, long try_number, Figures& figures) {
 
   platform_linux::LinuxFileSystem files(scratch.path().string());
   files.SetMovesByCopy(pick(2) == 0);
-  files.SetDiskSteps(&saver);
+  files.SetDiskCalls(saver);
   testing::Log log;
   testing::LoggingDialogs dialogs(log);
   const std::string aside = SetAsideFolder(kDatabase, 0);
