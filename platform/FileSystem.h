@@ -61,6 +61,17 @@ class FileSystem {
   //   - a failed move leaves no temporary file behind and never removes a file it did not write.
   virtual Status MoveFile(const std::string& from, const std::string& to) = 0;
 
+  // The same move, refused with kAlreadyExists, changing nothing, when a file already bears the
+  // target's name (whatever its letter case), so that the caller may first decide what becomes of
+  // it. A back end may answer from what it learns on the way to the move itself.
+  virtual Status MoveFileIfFree(const std::string& from, const std::string& to) {
+    if (FileExists(to)) {
+      return Status::Failure(ErrorCode::kAlreadyExists, "déplacement de " + from + " vers " + to,
+                             "Un fichier porte déjà ce nom.");
+    }
+    return MoveFile(from, to);
+  }
+
   // Deletes a file. kNotFound when no file bears that path (a folder is not deleted).
   virtual Status DeleteFile(const std::string& path) = 0;
 

@@ -82,17 +82,21 @@ void PlaceFromLettersFolder(FileSystem& files, Dialogs& dialogs, const Letter& l
   // same file under another name (a link, or a patient folder that leads back into the letters
   // folder). Then the patient folder already reaches the letter under the stored name, and it is
   // left as it is, silently.
-  if (files.FileExists(target) && !files.SameFile(target, source) &&
-      files.SameContent(target, source) != true) {
-    if (Status aside = SetAside(files, dialogs, letter, letter.stored_name); !aside.ok()) {
-      // The move would destroy the other file: the letter waits in the letters folder.
-      dialogs.ShowMessage(MessageKind::kError,
-                          CopyMessage(candidate, letter.patient_id, kNotSetAsideText + aside.description()));
-      return;
-    }
-  }
-  const Status moved = files.MoveFile(source, target);
+  // Most letters find their name free: the move tells, and only a name taken asks for more.
+  Status moved = files.MoveFileIfFree(source, target);
   if (moved.ok()) return;
+  if (moved.code() == ErrorCode::kAlreadyExists && files.FileExists(target)) {
+    if (!files.SameFile(target, source) && files.SameContent(target, source) != true) {
+      if (Status aside = SetAside(files, dialogs, letter, letter.stored_name); !aside.ok()) {
+        // The move would destroy the other file: the letter waits in the letters folder.
+        dialogs.ShowMessage(MessageKind::kError,
+                            CopyMessage(candidate, letter.patient_id, kNotSetAsideText + aside.description()));
+        return;
+      }
+    }
+    moved = files.MoveFile(source, target);
+    if (moved.ok()) return;
+  }
   if (moved.code() == ErrorCode::kAlreadyExists && files.SameFile(source, target)) return;
   // Another run placed the letter meanwhile: the source is gone and the target holds it.
   if (!files.FileExists(source) && files.FileExists(target)) return;

@@ -61,6 +61,7 @@ const char kInvalidNameText[] = "Ce nom de fichier ou de dossier n'est pas valab
 const char kNotAFileText[] = "Ce fichier n'existe pas.";
 const char kFolderTakenText[] = "Un dossier porte déjà ce nom.";
 const char kFileWhereFolderText[] = "Un fichier porte le nom d'un dossier du chemin.";
+const char kFileTakenText[] = "Un fichier porte déjà ce nom.";
 const char kSameFileText[] = "La source et la destination sont le même fichier.";
 
 // Copies the whole of `in` to `out`; 0 or errno.
@@ -549,10 +550,18 @@ Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to)
   return Status::Ok();
 }
 
-Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to) {
+Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to) { return Move(from, to, true); }
+
+Status LinuxFileSystem::MoveFileIfFree(const std::string& from, const std::string& to) {
+  return Move(from, to, false);
+}
+
+Status LinuxFileSystem::Move(const std::string& from, const std::string& to, bool replace) {
   const Context context("déplacement de ", from, " vers ", to);
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
+  // The walk to the target told whether a file bears its name: no second look is needed.
+  if (!replace && target.exists) return Fail(ErrorCode::kAlreadyExists, context, kFileTakenText);
   // A rename moves the entry itself: a link is moved as a link, never followed.
   const int renamed = moves_by_copy_ ? EXDEV : calls_->Rename(source.native, target.native);
   const bool moved_entry = renamed == 0;

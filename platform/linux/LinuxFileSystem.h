@@ -62,6 +62,7 @@ class LinuxFileSystem : public FileSystem {
   Status ForceFolders(const std::string& path) override;
   Status CopyFile(const std::string& from, const std::string& to) override;
   Status MoveFile(const std::string& from, const std::string& to) override;
+  Status MoveFileIfFree(const std::string& from, const std::string& to) override;
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
   bool SameFile(const std::string& a, const std::string& b) override;
@@ -137,6 +138,7 @@ class LinuxFileSystem : public FileSystem {
                          Place& source, Place& target);
   // Copies the native file `source` under the target's name through a temporary file. `copied`,
   // when given, receives the source's stat taken as the copy began (through the open file).
+  Status Move(const std::string& from, const std::string& to, bool replace);
   Status PlaceCopy(const std::string& source, const Place& target, const Context& context,
                    struct stat* copied = nullptr);
   Status FixCase(const Place& target, FolderIndex::Kind kind, const Context& context);
