@@ -1,4 +1,5 @@
 #include "app/MachineFileDialog.h"
+#include "app/SplitText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,18 +25,6 @@ constexpr int kIsFolderRole = Qt::UserRole + 1;
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto cut = text.find(separator, start);
-    parts.push_back(text.substr(start, cut - start));
-    if (cut == std::string::npos) break;
-    start = cut + 1;
-  }
-  return parts;
-}
-
 // A folder's root ("C:", "\\server\share") and the rest ("\Quorvane\Base", or "").
 std::pair<std::string, std::string> RootAndRest(const std::string& folder) {
   std::string::size_type cut = 2;
@@ -60,10 +49,10 @@ std::optional<std::string> Parent(const std::string& folder) {
 // The display texts and masks of a Windows filter ("Base Quorvane|vantrope.ver|Tous|*.*").
 std::vector<std::pair<std::string, std::vector<std::string>>> ParseFilter(const std::string& filter) {
   std::vector<std::pair<std::string, std::vector<std::string>>> entries;
-  const std::vector<std::string> parts = Split(filter, '|');
+  const std::vector<std::string> parts = SplitText(filter, '|');
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::vector<std::string> masks;
-    for (const std::string& mask : Split(parts[i + 1], ';')) {
+    for (const std::string& mask : SplitText(parts[i + 1], ';')) {
       if (!mask.empty()) masks.push_back(mask);
     }
     entries.emplace_back(parts[i], masks);
@@ -95,7 +84,7 @@ std::optional<std::string> TypedPath(const std::string& folder, const std::strin
   std::string rest;
   if (text.starts_with("\\\\")) {
     std::tie(root, rest) = RootAndRest(text);
-    const std::vector<std::string> names = Split(root.substr(2), '\\');
+    const std::vector<std::string> names = SplitText(root.substr(2), '\\');
     if (names.size() != 2 || names[0].empty() || names[1].empty()) return std::nullopt;
   } else if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
     root = std::string(1, static_cast<char>(QChar(text[0]).toUpper().toLatin1())) + ":";
@@ -107,7 +96,7 @@ std::optional<std::string> TypedPath(const std::string& folder, const std::strin
   }
 
   std::vector<std::string> components;
-  for (const std::string& component : Split(rest, '\\')) {
+  for (const std::string& component : SplitText(rest, '\\')) {
     if (component.empty() || component == ".") continue;
     if (component == "..") {
       if (components.empty()) return std::nullopt;

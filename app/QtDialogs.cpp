@@ -9,6 +9,7 @@
 
 #include "app/AppTexts.h"
 #include "app/MachineFileDialog.h"
+#include "app/SplitText.h"
 
 namespace classement {
 namespace {
@@ -42,18 +43,6 @@ void ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::stri
   box.exec();
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string::size_type start = 0;
-  for (;;) {
-    const auto cut = text.find(separator, start);
-    parts.push_back(text.substr(start, cut - start));
-    if (cut == std::string::npos) break;
-    start = cut + 1;
-  }
-  return parts;
-}
-
 }  // namespace
 
 std::string CaptionOf(MessageKind kind, const std::string& application_title) {
@@ -71,11 +60,11 @@ std::string CaptionOf(MessageKind kind, const std::string& application_title) {
 }
 
 std::string QtNameFilters(const std::string& windows_filter) {
-  const std::vector<std::string> parts = Split(windows_filter, '|');
+  const std::vector<std::string> parts = SplitText(windows_filter, '|');
   std::string result;
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::string masks;
-    for (const std::string& mask : Split(parts[i + 1], ';')) {
+    for (const std::string& mask : SplitText(parts[i + 1], ';')) {
       if (mask.empty()) continue;
       if (!masks.empty()) masks += ' ';
       masks += mask;
