@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 WERROR_FLAGS ?=
 test test-plain test-asan test-fuzz test-windows: WERROR_FLAGS = -DCLASSEMENT_WERROR=ON
 
-.PHONY: all deps build test test-plain test-asan test-fuzz windows test-windows demo bench fuzz reliability \
+.PHONY: all deps build test test-plain test-asan test-fuzz windows test-windows demo demo-windows bench fuzz reliability \
         screenshots package clean
 
 all: build
@@ -55,6 +55,25 @@ windows: deps
 test-windows: windows
 	scripts/wine-machine start "$(WINE_PREFIX)"
 	$(WINE_ENV) ctest --test-dir build-windows --output-on-failure -j$(JOBS); \
+	  status=$$?; scripts/wine-machine stop "$(WINE_PREFIX)"; exit $$status
+
+# The same demo on the Windows program under Wine: a fresh sample practice on the Wine machine's
+# drive C: and in its registry, made by make-sample-practice.exe, then classement-courriers.exe in
+# its headless mode clicking "Exécuter", and the same check before and after.
+DEMO_WINDOWS_LETTERS ?= 1000
+demo-windows: windows
+	scripts/wine-machine start "$(WINE_PREFIX)"
+	rm -rf "$(WINE_PREFIX)/drive_c/Quorvane" "$(WINE_PREFIX)/drive_c/ProgramData/Classement" \
+	  "$(WINE_PREFIX)/drive_c/demo-manifest.tsv"
+	$(WINE_ENV) wine build-windows/tools/sample-practice/make-sample-practice.exe \
+	  --letters $(DEMO_WINDOWS_LETTERS) --patients $$(( $(DEMO_WINDOWS_LETTERS) / 10 + 1 )) \
+	  --manifest 'C:\demo-manifest.tsv'
+	@echo "Avant le traitement :"
+	@$(WINE_ENV) wine build-windows/tools/sample-practice/make-sample-practice.exe --check 'C:\demo-manifest.tsv'
+	@echo "Mode sans fenêtre, réponse « click BtExecuter »."
+	echo "click BtExecuter" | $(WINE_ENV) wine build-windows/app/classement-courriers.exe --headless
+	@echo "Après le traitement :"
+	@$(WINE_ENV) wine build-windows/tools/sample-practice/make-sample-practice.exe --check 'C:\demo-manifest.tsv'; \
 	  status=$$?; scripts/wine-machine stop "$(WINE_PREFIX)"; exit $$status
 
 # A fresh sample practice in its own prefix, then the utility on it: its windows when there is a

@@ -8,6 +8,13 @@ inline constexpr const char* kMainCaption = "Classement des courriers des patien
 inline constexpr const char* kProgressCaption = "Progression...";
 inline constexpr const char* kNoFolderSelected = "Sélectionner la base";
 
+// The wizard's title strip: the prompt of the selection (Label7), then the chosen base and its
+// version (Label8) at the summary.
+inline constexpr const char* kSelectDatabasePrompt =
+    "Veuillez sélectionner la base de données de Quorvane SQL";
+inline constexpr const char* kSelectedDatabaseCaption = "Base sélectionnée : ";
+inline constexpr const char* kVersionCaption = "Version :";
+
 inline constexpr const char* kErrorCaption = "Erreur";
 inline constexpr const char* kWarningCaption = "Avertissement";
 inline constexpr const char* kInformationCaption = "Information";

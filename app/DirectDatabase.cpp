@@ -1,12 +1,12 @@
 #include "app/DirectDatabase.h"
 
-#include "app/FMain.h"
+#include "app/Wizard.h"
 #include "discovery/RunLock.h"
 #include "platform/WindowsPath.h"
 
 namespace classement {
 
-void OpenDatabaseDirectly(TMain& main, const std::string& folder) {
+void OpenDatabaseDirectly(Wizard& main, const std::string& folder) {
   const std::string database_folder = WithTrailingBackslash(folder);
   main.SetSourceCaption(database_folder);
   const Services& services = main.GetServices();

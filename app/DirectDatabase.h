@@ -11,10 +11,10 @@
 
 namespace classement {
 
-class TMain;
+class Wizard;
 
 inline constexpr const char* kDirectAlias = "CLASSEMENT_DIRECT";
 
-void OpenDatabaseDirectly(TMain& main, const std::string& folder);
+void OpenDatabaseDirectly(Wizard& main, const std::string& folder);
 
 }  // namespace classement

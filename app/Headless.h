@@ -1,25 +1,54 @@
-// The headless mode's message loop: the main window waits for the user at idle points, and the
-// answers say what the user does there.
+// The headless mode: the wizard without a window, driven by answers, reported as a transcript.
 //
 // At each idle point an "idle" event reports the wizard's step, LSource's caption, the captions of
 // Label7 and Label8 (null while hidden) and whether "&Exécuter" can be clicked; the next answer is
 // then one of "click BtExecuter", "click SbRechercherSource", "click BtFermer" or "close" (the
-// title bar's close button). With no answer left the main window is closed. A click on a control
-// that is hidden or disabled does not fit the prompt.
+// title bar's close button). With no answer left the window is closed. A click on a control that
+// is hidden or disabled does not fit the prompt.
 #pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "app/Answers.h"
 #include "app/HeadlessDialogs.h"
 #include "app/JsonLines.h"
 #include "app/Shell.h"
+#include "app/Wizard.h"
+#include "reclassify/RunWindows.h"
 
 namespace classement {
 
-class TMain;
+// The wizard's window where there is none: nothing to draw, no events to process.
+class HeadlessView : public WizardView {
+ public:
+  void Draw(const WizardControls&) override {}
+  void ProcessEvents() override {}
+};
 
-// Shows the main window (which runs the first step evaluation) and plays the answers until the
+// The progress window where there is none: each status text goes to the observer (when set).
+class HeadlessProgress : public RunProgressWindow {
+ public:
+  void SetStatusObserver(std::function<void(const std::string&)> observer) {
+    observer_ = std::move(observer);
+  }
+  void SetStatus(const std::string& text) override {
+    if (observer_) observer_(text);
+  }
+  void SetBarVisible(bool) override {}
+  void SetMaximum(long long) override {}
+  void SetPosition(long long) override {}
+  void Show() override {}
+  void Hide() override {}
+
+ private:
+  std::function<void(const std::string&)> observer_;
+};
+
+// Shows the wizard (which runs the first step evaluation) and plays the answers until the
 // application is asked to terminate. Returns the exit status.
-int RunHeadlessLoop(TMain& main, ApplicationShell& shell, HeadlessDialogs& dialogs,
+int RunHeadlessLoop(Wizard& wizard, ApplicationShell& shell, HeadlessDialogs& dialogs,
                     AnswerSource& answers, EventWriter& events);
 
 }  // namespace classement

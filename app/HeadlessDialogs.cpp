@@ -5,7 +5,7 @@
 
 #include "app/AppTexts.h"
 #include "app/ExitCodes.h"
-#include "app/QtDialogs.h"
+#include "app/DialogTexts.h"
 
 namespace classement {
 namespace {

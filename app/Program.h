@@ -1,11 +1,12 @@
-// The program's start, shared by the executable and the test driver: options, the windows in
-// their order, and the message loop (Qt's, or the headless mode's).
+// The program's start, shared by the executable and the test driver: options, then the headless
+// mode (here, free of any window toolkit) or the front end with windows that the build provides
+// (the Qt windows on Linux), which creates the windows in their order and runs the message loop.
 //
 //   classement-courriers [--headless [--answers FILE] [--progress]] [--database FOLDER]
 //                        [--screenshots DIR]
 //   classement-courriers --help | --version
 //
-// The command line is read before the toolkit starts, so that --help, --version and a bad option
+// The command line is read before any toolkit starts, so that --help, --version and a bad option
 // are answered on any machine, and a missing display is told in words (kExitNoDisplay) instead of
 // the toolkit's abort.
 //
@@ -21,7 +22,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/FMain.h"
+#include "app/Services.h"
+#include "app/Wizard.h"
 #include "discovery/RunLock.h"
 #include "platform/DatabaseEngine.h"
 #include "platform/FileSystem.h"
@@ -46,14 +48,24 @@ struct Machine {
   std::unique_ptr<RunLock> run_lock;
 };
 
+struct ProgramOptions;
+struct ProgramParts;
+
+// A front end with windows: shows them (or draws them into pictures, --screenshots) until the
+// program ends, and returns the exit status.
+using WindowsFrontEnd =
+    std::function<int(int argc, char** argv, const ProgramOptions&, const ProgramParts&)>;
+
 struct ProgramParts {
   // Makes the machine's objects; may throw (the program then exits with kExitStartFailure).
   std::function<std::unique_ptr<Machine>()> make_machine;
-  // Binds step 1 and the browse button to the main window; empty when the discovery layer is not
-  // part of the build.
-  std::function<void(TMain&)> wire_discovery;
+  // Binds step 1 and the browse button to the wizard; empty when the discovery layer is not part
+  // of the build.
+  std::function<void(Wizard&)> wire_discovery;
   // The reclassification run behind "&Exécuter".
-  TMain::Run run;
+  Wizard::Run run;
+  // The windows; empty in a build without them (only the headless mode then).
+  WindowsFrontEnd windows;
 };
 
 struct ProgramOptions {
@@ -78,5 +90,19 @@ bool DisplayMissing(const std::function<const char*(const char*)>& get);
 std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::string>& arguments);
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts);
+
+// For the front ends.
+// The machine's objects as the windows reach them.
+Services ServicesOf(Machine& machine, Dialogs& dialogs);
+// Binds the wizard to step 1 (or to the folder of --database), the browse button and the run.
+void WireWizard(Wizard& wizard, const ProgramOptions& options, const ProgramParts& parts);
+// The exit status for `code`, unless the run lock refused the run (kExitRunLocked).
+int FinalExitCode(const Machine& machine, int code);
+// Makes the machine; null after saying why on the error stream (exit with kExitStartFailure).
+std::unique_ptr<Machine> MakeMachineOrSay(const ProgramParts& parts);
+// Ends the program before its windows exist; a headless transcript still ends with its exit event.
+int EndEarly(bool headless, int code);
+// Says on the error stream why the windows cannot appear, and how to run without them.
+void TellNoDisplay(const std::string& reason);
 
 }  // namespace classement

@@ -1,6 +1,5 @@
 #include "app/Shell.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 
 #include "platform/Errors.h"
@@ -17,7 +16,7 @@ std::string DefaultErrorText(std::string_view message) {
 
 void ApplicationShell::RequestTerminate() {
   terminate_requested_ = true;
-  if (loop_running_) QCoreApplication::quit();
+  if (quit_loop_) quit_loop_();
 }
 
 void ApplicationShell::HandleException(std::exception_ptr error) noexcept {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,8 +34,9 @@ class ApplicationShell {
   void RequestTerminate();
   bool TerminateRequested() const { return terminate_requested_; }
 
-  // The message loop tells the shell when it runs, so that a request made inside it ends it.
-  void SetLoopRunning(bool running) { loop_running_ = running; }
+  // While a message loop runs, how to end it, so that a request made inside it ends it (empty when
+  // no loop runs).
+  void SetLoopQuit(std::function<void()> quit) { quit_loop_ = std::move(quit); }
 
   // The default error handler, for the exception being handled.
   void HandleException(std::exception_ptr error) noexcept;
@@ -53,7 +55,7 @@ class ApplicationShell {
   std::string title_;
   Dialogs& dialogs_;
   bool terminate_requested_ = false;
-  bool loop_running_ = false;
+  std::function<void()> quit_loop_;
 };
 
 }  // namespace classement

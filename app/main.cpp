@@ -1,10 +1,13 @@
-// classement-courriers: the program. Makes the emulated machine's objects and the database engine,
-// binds the layers of step 1 and of the run to the main window, and hands over to the program's
-// start (app/Program.h), which creates the windows in their order and runs the message loop.
+// classement-courriers: the program. Makes the machine's objects and the database engine, binds
+// the layers of step 1 and of the run to the wizard, and hands over to the program's start
+// (app/Program.h): the headless mode, or the windows of the build's front end.
 #include <cstdlib>
 #include <memory>
 
 #include "app/Program.h"
+#ifdef CLASSEMENT_QT_WINDOWS
+#include "app/qt/QtProgram.h"
+#endif
 #include "connection/ConnectionProfile.h"
 #include "connection/SqlLogin.h"
 #include "discovery/Discovery.h"
@@ -35,7 +38,7 @@ std::unique_ptr<Machine> MakeMachine() {
 }
 
 // Step 1 and the browse button: the installation locator and the database folder selection.
-void WireDiscovery(TMain& main) {
+void WireDiscovery(Wizard& main) {
   const Services& s = main.GetServices();
   db::Session& session = s.engine.DefaultSession();
   auto profile = std::make_shared<ConnectionProfile>(ProfileEnvironment{
@@ -55,5 +58,8 @@ int main(int argc, char** argv) {
   parts.make_machine = MakeMachine;
   parts.run = [](const RunComponents& components) { RunReclassification(components); };
   parts.wire_discovery = WireDiscovery;
+#ifdef CLASSEMENT_QT_WINDOWS
+  parts.windows = RunQtWindows;
+#endif
   return RunProgram(argc, argv, parts);
 }

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cmath>
 
-#include "app/Gauge.h"
-#include "app/Look.h"
+#include "app/qt/Gauge.h"
+#include "app/qt/Look.h"
 
 using classement::Gauge;
 

@@ -23,7 +23,7 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-void SelectFolder(TMain& main) {
+void SelectFolder(Wizard& main) {
   Dialogs& dialogs = main.GetServices().dialogs;
   std::optional<std::string> chosen = dialogs.OpenFile(main.OpenDialog());
   if (!chosen) {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     return machine;
   };
   const std::string scene = Environment("CLASSEMENT_TEST_SCENE");
-  parts.wire_discovery = [scene](TMain& main) {
+  parts.wire_discovery = [scene](Wizard& main) {
     main.SetSelectDatabaseFolder([&main] { SelectFolder(main); });
     main.SetLocateHostInstallation([&main, scene] {
       Dialogs& dialogs = main.GetServices().dialogs;

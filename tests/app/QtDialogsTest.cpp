@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "FakeMachine.h"
-#include "app/MachineFileDialog.h"
-#include "app/QtDialogs.h"
-#include "app/ToolkitFrench.h"
+#include "app/qt/MachineFileDialog.h"
+#include "app/qt/QtDialogs.h"
+#include "app/qt/ToolkitFrench.h"
 #include "platform/Platform.h"
 #include "tools/sample-practice/Practice.h"
 

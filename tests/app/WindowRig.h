@@ -6,8 +6,8 @@
 #include "FakeMachine.h"
 #include "ScriptedDialogs.h"
 #include "app/AppTexts.h"
-#include "app/FMain.h"
-#include "app/FProgress.h"
+#include "app/qt/FMain.h"
+#include "app/qt/FProgress.h"
 #include "app/Services.h"
 #include "app/Shell.h"
 

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "WindowRig.h"
-#include "app/ElidedLabel.h"
-#include "app/FileCopyAnimation.h"
-#include "app/Gauge.h"
-#include "app/Look.h"
-#include "app/WaitForm.h"
+#include "app/qt/ElidedLabel.h"
+#include "app/qt/FileCopyAnimation.h"
+#include "app/qt/Gauge.h"
+#include "app/qt/Look.h"
+#include "app/qt/WaitForm.h"
 #include "platform/Errors.h"
 
 using namespace classement;
@@ -455,7 +455,7 @@ void WindowsTest::ExecuterHandsTheRunItsComponents() {
   QCOMPARE(main.CurrentStep(), 2);
   qobject_cast<QAbstractButton*>(Control(main, "BtExecuter"))->click();
   QVERIFY(seen != nullptr);
-  QCOMPARE(seen_main, static_cast<RunMainWindow*>(&main));
+  QCOMPARE(seen_main, static_cast<RunMainWindow*>(&main.Logic()));
   QCOMPARE(seen_progress, static_cast<RunProgressWindow*>(&rig.progress));
   QCOMPARE(seen_dialogs, static_cast<Dialogs*>(&rig.dialogs));
   QCOMPARE(seen_files, static_cast<FileSystem*>(&rig.files));
@@ -528,7 +528,7 @@ void WindowsTest::RunWindowOperations() {
   WindowRig rig;
   TMain& main = rig.main;
   main.show();
-  RunMainWindow& run = main;
+  RunMainWindow& run = main.Logic();
   run.SetEnabled(false);
   QVERIFY(!main.isEnabled());
   run.SetBusyCursor(true);

@@ -1,4 +1,4 @@
-#include "app/FMain.h"
+#include "app/qt/FMain.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,14 +12,12 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <initializer_list>
-#include <stdexcept>
 
 #include "app/AppTexts.h"
-#include "app/Artwork.h"
-#include "app/ElidedLabel.h"
-#include "app/FileCopyAnimation.h"
-#include "app/Look.h"
-#include "platform/Errors.h"
+#include "app/qt/Artwork.h"
+#include "app/qt/ElidedLabel.h"
+#include "app/qt/FileCopyAnimation.h"
+#include "app/qt/Look.h"
 
 namespace classement {
 namespace {
@@ -103,13 +101,8 @@ TMain::TMain(const Services& services, ApplicationShell& shell)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      services_(services),
       shell_(shell),
-      db1_(services.engine.NewDatabase()),
-      query1_(services.engine.NewQuery()),
-      tsource_(services.engine.NewTable()),
-      open_dialog1_{app_texts::kOpenDialogFileName, app_texts::kOpenDialogFilter,
-                    app_texts::kOpenDialogInitialDir} {
+      wizard_(services, shell, *this) {
   setObjectName("Main");
   setWindowTitle(QString::fromUtf8(app_texts::kMainCaption));
   setFixedSize(kClientWidth, kClientHeight);
@@ -117,7 +110,7 @@ TMain::TMain(const Services& services, ApplicationShell& shell)
   SetBackground(*this, ButtonFaceColour());
   CreateControls();
   CentreOnScreen(*this);
-  FormCreate();
+  Draw(wizard_.Controls());
 }
 
 TMain::~TMain() = default;
@@ -164,11 +157,10 @@ void TMain::CreateTitleStrip() {
   SetBackground(*p_titre_, kTitleStripColour);
   image3_ = NewPicture(p_titre_, "Image3", QRect(0, 0, 41, 41));
   image3_->hide();
-  label7_ = NewLabel(p_titre_, "Label7",
-                     QString::fromUtf8("Veuillez sélectionner la base de données de Quorvane SQL"), 12);
+  label7_ = NewLabel(p_titre_, "Label7", QString::fromUtf8(app_texts::kSelectDatabasePrompt), 12);
   label7_->move(40, 10);
   label7_->hide();
-  label8_ = NewLabel(p_titre_, "Label8", QString::fromUtf8("Version :"), 10);
+  label8_ = NewLabel(p_titre_, "Label8", QString::fromUtf8(app_texts::kVersionCaption), 10);
   label8_->move(40, 34);
   label8_->hide();
 }
@@ -188,10 +180,12 @@ void TMain::CreateBottomBar() {
   bt_executer_ = NewButton(p_bottom_, "BtExecuter", "&Exécuter", QRect(392, 15, 97, 33));
   bt_executer_->setEnabled(false);
   bt_fermer_ = NewButton(p_bottom_, "BtFermer", "&Fermer", QRect(496, 15, 97, 33));
-  connect(button1_, &QPushButton::clicked, this, [this] { shell_.Guard([this] { Button1Click(); }); });
+  connect(button1_, &QPushButton::clicked, this,
+          [this] { shell_.Guard([this] { wizard_.Button1Click(); }); });
   connect(bt_executer_, &QPushButton::clicked, this,
-          [this] { shell_.Guard([this] { BtExecuterClick(); }); });
-  connect(bt_fermer_, &QPushButton::clicked, this, [this] { shell_.Guard([this] { BtFermerClick(); }); });
+          [this] { shell_.Guard([this] { wizard_.BtExecuterClick(); }); });
+  connect(bt_fermer_, &QPushButton::clicked, this,
+          [this] { shell_.Guard([this] { wizard_.BtFermerClick(); }); });
 }
 
 void TMain::CreateSelectionPanel() {
@@ -212,7 +206,7 @@ void TMain::CreateSelectionPanel() {
   sb_rechercher_source_->setAccessibleName(QString::fromUtf8("Rechercher la base"));
   sb_rechercher_source_->setFocusPolicy(Qt::StrongFocus);
   connect(sb_rechercher_source_, &QToolButton::clicked, this,
-          [this] { shell_.Guard([this] { SbRechercherSourceClick(); }); });
+          [this] { shell_.Guard([this] { wizard_.SbRechercherSourceClick(); }); });
   label3_ = new QLabel(p_main_);
   label3_->setObjectName("Label3");
   label3_->setTextFormat(Qt::PlainText);
@@ -262,159 +256,73 @@ void TMain::CreateSummaryPanel() {
   p_select_->hide();
 }
 
-void TMain::FormCreate() {
-  label3_->clear();
-  current_step_ = 0;
-  last_step_ = 2;
-}
-
-void TMain::FormShow() {
-  label3_->clear();
-  p_main_->setVisible(current_step_ < last_step_);
-  p_select_->hide();
-  if (current_step_ == 0) {
-    p_main_->setGeometry(FillArea());
-    p_main_->show();
-    label7_->hide();
-    label8_->hide();
-    image3_->hide();
-    ProcessMessages();
-    Button1Click();
-    return;
+// States are applied each time (Qt skips what is already so); texts only when they change, since
+// fitting a label to its text costs a measure of the text.
+void TMain::Draw(const WizardControls& c) {
+  const bool all = !drawn_once_;
+  const WizardControls was = drawn_;
+  drawn_ = c;
+  drawn_once_ = true;
+  setEnabled(c.window_enabled);
+  if (all || c.busy_cursor != was.busy_cursor) {
+    if (c.busy_cursor) {
+      setCursor(Qt::WaitCursor);
+    } else {
+      unsetCursor();
+    }
   }
-  if (current_step_ == 1) {
-    if (locate_host_installation_) locate_host_installation_();
-    return;
+  if (all || c.source_caption != was.source_caption) {
+    l_source_->setText(Q(c.source_caption));
+    static_cast<ElidedLabel*>(l_source_)->FitTo(panel1_->width() - 4, Q(c.source_caption));
   }
-  if (current_step_ == 2) {
-    p_select_->setGeometry(FillArea());
-    p_select_->show();
-    label7_->setText(QString::fromUtf8("Base sélectionnée : ") + l_source_->text());
-    static_cast<ElidedLabel*>(label7_)->FitTo(kClientWidth - 8, l_source_->text());
-    label8_->setText(QString::fromUtf8("Version : ") + Q(database_version_text_));
+  if (all || c.status_text != was.status_text) label3_->setText(Q(c.status_text));
+  if (c.selection_panel_shown) p_main_->setGeometry(FillArea());
+  p_main_->setVisible(c.selection_panel_shown);
+  if (c.summary_panel_shown) p_select_->setGeometry(FillArea());
+  p_select_->setVisible(c.summary_panel_shown);
+  if (all || c.title_text != was.title_text || c.source_caption != was.source_caption) {
+    label7_->setText(Q(c.title_text));
+    // At the summary the caption ends with the chosen folder: cut in its middle when too long.
+    static_cast<ElidedLabel*>(label7_)->FitTo(kClientWidth - 8, Q(c.source_caption));
+  }
+  if (all || c.version_text != was.version_text) {
+    label8_->setText(Q(c.version_text));
     label8_->adjustSize();
-    label7_->show();
-    label8_->show();
-    image3_->show();
   }
-  button1_->setEnabled(current_step_ != last_step_);
-  bt_executer_->setEnabled(current_step_ == last_step_);
-  // At the summary the focus is on "Exécuter", marked as after a Tab so that it shows: one key
-  // press starts the run, and the user sees which.
-  if (current_step_ == last_step_) bt_executer_->setFocus(Qt::TabFocusReason);
-}
-
-void TMain::Button1Click() {
-  ++current_step_;
-  FormShow();
-}
-
-// A run cut short by a lost link leaves Db1 bound to a connection that can never work again: the
-// next click connects it afresh (a failed connect shows the engine's message and the button stays
-// offered), and the run then finds the letters already placed where the first run left them.
-void TMain::BtExecuterClick() {
-  if (!run_reclassification_ || progress_ == nullptr) {
-    throw std::logic_error("Le traitement des courriers n'est pas relié à la fenêtre");
-  }
-  if (reconnect_before_run_) {
-    query1_->Close();
-    db1_->SetConnected(false);
-    db1_->SetConnected(true);
-    reconnect_before_run_ = false;
-  }
-  run_cut_short_ = false;
-  try {
-    run_reclassification_(
-        RunComponents{*this, *progress_, services_.dialogs, services_.files, *query1_});
-  } catch (const std::exception& e) {
-    run_cut_short_ = true;
-    if (!db1_->LinkLost()) throw;
-    reconnect_before_run_ = true;
-    throw EDatabaseError(std::string(e.what()) + "\r" + app_texts::kLinkLostAdvice);
-  } catch (...) {
-    run_cut_short_ = true;
-    throw;
+  label7_->setVisible(c.title_shown);
+  label8_->setVisible(c.version_shown);
+  image3_->setVisible(c.picture_shown);
+  button1_->setEnabled(c.next_enabled);
+  bt_executer_->setEnabled(c.execute_enabled);
+  // Marked as after a Tab, so that the focus shows.
+  if (c.execute_focus_requests != was.execute_focus_requests) bt_executer_->setFocus(Qt::TabFocusReason);
+  if (all || c.animating != was.animating) {
+    if (c.animating) {
+      animate1_->Start();
+      animate1_->show();
+    } else {
+      animate1_->Stop();
+      animate1_->hide();
+    }
   }
 }
 
-void TMain::BtFermerClick() {
-  tsource_->Close();
-  query1_->Close();
-  db1_->SetConnected(false);
-  shell_.RequestTerminate();
-}
-
-void TMain::SbRechercherSourceClick() {
-  if (select_database_folder_) select_database_folder_();
-}
-
-void TMain::SetEnabled(bool enabled) { setEnabled(enabled); }
-
-void TMain::SetBusyCursor(bool busy) {
-  if (busy) {
-    setCursor(Qt::WaitCursor);
-  } else {
-    unsetCursor();
-  }
-}
-
-std::string TMain::SourceCaption() const { return l_source_->text().toStdString(); }
-
-void TMain::SetSourceCaption(const std::string& caption) {
-  l_source_->setText(Q(caption));
-  static_cast<ElidedLabel*>(l_source_)->FitTo(panel1_->width() - 4, Q(caption));
-}
-
-void TMain::StartAnimation() {
-  animate1_->Start();
-  animate1_->show();
-}
-
-void TMain::StopAnimation() {
-  animate1_->Stop();
-  animate1_->hide();
-}
-
-// A programmatic click runs the handler whatever the window's enabled state: the run may click
-// "&Fermer" while the window is still disabled, and a real click would then be swallowed.
-void TMain::ClickClose() { BtFermerClick(); }
-
-// The run calls this once per letter, tens of thousands of times a second; repainting the progress
-// text each time took a third of the run. Pending events are processed at most once per screen
-// frame: a call within a frame of the last one returns at once, and what it would have shown
-// reaches the screen with the next call or when control returns to the event loop.
-void TMain::ProcessMessages() {
-  constexpr qint64 kFrameMs = 16;
-  if (messages_processed_.isValid() && messages_processed_.elapsed() < kFrameMs) return;
-  QCoreApplication::processEvents();
-  messages_processed_.start();
-}
-
-void TMain::SetStatusText(const std::string& text) { label3_->setText(Q(text)); }
-
-void TMain::SetPromptVisible(bool visible) { label7_->setVisible(visible); }
-
-void TMain::SetDatabaseVersionText(const std::string& text) { database_version_text_ = text; }
+void TMain::ProcessEvents() { QCoreApplication::processEvents(); }
 
 void TMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Only the show that the program asks for runs the step evaluation; a window restored by the
   // window system is not a new show.
-  if (!event->spontaneous()) shell_.Guard([this] { FormShow(); });
+  if (!event->spontaneous()) shell_.Guard([this] { wizard_.FormShow(); });
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
-  // While a run works the window is disabled, and a close from the title bar is ignored until the
-  // run ends: the window stays in sight, and no letter is left half moved by a program ending
-  // under the run.
-  if (!isEnabled()) {
+  // Refused while a run works: the window stays in sight until the run ends.
+  if (wizard_.CloseFromTitleBar()) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  // Otherwise closing the main window from its title bar ends the program, as "&Fermer" does, but
-  // without closing the datasets first: they are closed when the window is destroyed.
-  event->accept();
-  shell_.RequestTerminate();
 }
 
 }  // namespace classement

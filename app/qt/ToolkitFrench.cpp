@@ -1,4 +1,4 @@
-#include "app/ToolkitFrench.h"
+#include "app/qt/ToolkitFrench.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

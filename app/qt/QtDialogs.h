@@ -28,9 +28,6 @@ class QtDialogs : public Dialogs {
   std::string application_title_;
 };
 
-// Shared with the headless dialogs and the tests.
-// The caption of a box of that kind; `application_title` for the plain box.
-std::string CaptionOf(MessageKind kind, const std::string& application_title);
 // A Windows dialog filter ("Base Quorvane|vantrope.ver", pairs of display text and masks separated
 // by "|", masks by ";") as Qt name filters ("Base Quorvane (vantrope.ver)").
 std::string QtNameFilters(const std::string& windows_filter);

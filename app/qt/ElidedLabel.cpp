@@ -1,4 +1,4 @@
-#include "app/ElidedLabel.h"
+#include "app/qt/ElidedLabel.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,11 +1,11 @@
-#include "app/Gauge.h"
+#include "app/qt/Gauge.h"
 
 #include <QPainter>
 #include <QString>
 #include <algorithm>
 #include <utility>
 
-#include "app/Look.h"
+#include "app/qt/Look.h"
 
 namespace classement {
 

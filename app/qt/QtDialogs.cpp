@@ -1,4 +1,4 @@
-#include "app/QtDialogs.h"
+#include "app/qt/QtDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/AppTexts.h"
-#include "app/MachineFileDialog.h"
+#include "app/DialogTexts.h"
+#include "app/qt/MachineFileDialog.h"
 #include "app/SplitText.h"
 
 namespace classement {
@@ -44,20 +45,6 @@ void ShowBox(QMessageBox::Icon icon, const std::string& caption, const std::stri
 }
 
 }  // namespace
-
-std::string CaptionOf(MessageKind kind, const std::string& application_title) {
-  switch (kind) {
-    case MessageKind::kError:
-      return app_texts::kErrorCaption;
-    case MessageKind::kWarning:
-      return app_texts::kWarningCaption;
-    case MessageKind::kInformation:
-      return app_texts::kInformationCaption;
-    case MessageKind::kPlain:
-      return application_title;
-  }
-  return application_title;
-}
 
 std::string QtNameFilters(const std::string& windows_filter) {
   const std::vector<std::string> parts = SplitText(windows_filter, '|');

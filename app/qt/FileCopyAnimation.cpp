@@ -1,8 +1,8 @@
-#include "app/FileCopyAnimation.h"
+#include "app/qt/FileCopyAnimation.h"
 
 #include <QPainter>
 
-#include "app/Artwork.h"
+#include "app/qt/Artwork.h"
 
 namespace classement {
 

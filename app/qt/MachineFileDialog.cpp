@@ -1,4 +1,4 @@
-#include "app/MachineFileDialog.h"
+#include "app/qt/MachineFileDialog.h"
 #include "app/SplitText.h"
 
 #include <QComboBox>

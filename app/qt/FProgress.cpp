@@ -1,4 +1,4 @@
-#include "app/FProgress.h"
+#include "app/qt/FProgress.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -6,8 +6,8 @@
 #include <QShowEvent>
 
 #include "app/AppTexts.h"
-#include "app/Gauge.h"
-#include "app/Look.h"
+#include "app/qt/Gauge.h"
+#include "app/qt/Look.h"
 
 namespace classement {
 

@@ -1,4 +1,4 @@
-#include "app/Screenshots.h"
+#include "app/qt/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,10 +7,10 @@
 
 #include "app/AppTexts.h"
 #include "app/ExitCodes.h"
-#include "app/FMain.h"
-#include "app/FProgress.h"
-#include "app/FileCopyAnimation.h"
-#include "app/MachineFileDialog.h"
+#include "app/qt/FMain.h"
+#include "app/qt/FProgress.h"
+#include "app/qt/FileCopyAnimation.h"
+#include "app/qt/MachineFileDialog.h"
 
 namespace classement {
 namespace {

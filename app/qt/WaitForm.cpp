@@ -1,9 +1,9 @@
-#include "app/WaitForm.h"
+#include "app/qt/WaitForm.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Look.h"
+#include "app/qt/Look.h"
 
 namespace classement {
 

@@ -1,4 +1,4 @@
-#include "app/Look.h"
+#include "app/qt/Look.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,0 +1,62 @@
+# The headless program under Wine on a sample practice laid on the Wine machine by
+# make-sample-practice.exe (drive C: and the registry): every letter placed, none lost, the lock
+# file gone, and a second run that finds nothing left to do.
+#   cmake -DWINE=... -DPROGRAM=... -DSAMPLE=... -DWORK=folder -P HeadlessRun.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+file(WRITE "${WORK}/answers.txt" "click BtExecuter\n")
+execute_process(COMMAND ${WINE} winepath -w "${WORK}" OUTPUT_VARIABLE work_windows
+                OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 60)
+if(work_windows STREQUAL "")
+  message(FATAL_ERROR "winepath gave no Windows path for ${WORK}")
+endif()
+set(manifest "${work_windows}\\manifest.tsv")
+
+function(run_checked what expected_status)
+  execute_process(COMMAND ${WINE} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE status TIMEOUT 200)
+  if(NOT status STREQUAL "${expected_status}")
+    message(FATAL_ERROR "${what}: status ${status}, not ${expected_status}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect text)
+  string(FIND "${out}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "expected «${text}» in:\n${out}")
+  endif()
+endfunction()
+
+# Whatever an earlier run or the demo left on the Wine machine's drive C: goes first.
+execute_process(COMMAND ${WINE} winepath -u "C:\\Quorvane" OUTPUT_VARIABLE quorvane
+                OUTPUT_STRIP_TRAILING_WHITESPACE TIMEOUT 60)
+if(quorvane STREQUAL "")
+  message(FATAL_ERROR "winepath gave no folder for C:\\Quorvane")
+endif()
+file(REMOVE_RECURSE "${quorvane}")
+
+run_checked("make-sample-practice" 0 ${SAMPLE} --letters 200 --patients 21 --seed 7
+            --manifest "${manifest}")
+run_checked("the headless run" 0 ${PROGRAM} --headless --answers "${work_windows}\\answers.txt")
+expect("\"LSource\":\"C:\\\\Quorvane\\\\Base\\\\\"")
+expect("La modification des courriers est terminée")
+expect("{\"event\":\"exit\",\"code\":0}")
+if(EXISTS "${quorvane}/Base/Classement.verrou")
+  message(FATAL_ERROR "the run left its lock file behind")
+endif()
+run_checked("the check" 0 ${SAMPLE} --check "${manifest}")
+expect("encore à classer : 0")
+expect("perdus : 0")
+expect("endommagés : 0")
+file(GLOB patient_folders LIST_DIRECTORIES true "${quorvane}/Base/Letters/*")
+list(LENGTH patient_folders count)
+if(count LESS 20)
+  message(FATAL_ERROR "only ${count} entries in Letters after the run: the letters were not filed")
+endif()
+
+# A second run finds every letter in its place and moves nothing.
+run_checked("the second run" 0 ${PROGRAM} --headless --answers "${work_windows}\\answers.txt")
+expect("{\"event\":\"exit\",\"code\":0}")
+run_checked("the check after the second run" 0 ${SAMPLE} --check "${manifest}")
+expect("perdus : 0")
