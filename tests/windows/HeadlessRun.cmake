@@ -1,6 +1,8 @@
 # The headless program under Wine on a sample practice laid on the Wine machine by
-# make-sample-practice.exe (drive C: and the registry): every letter placed, none lost, the lock
-# file gone, and a second run that finds nothing left to do.
+# make-sample-practice.exe (drive C: and the registry): a first run with --database on the practice
+# moved to a folder with an accent in its name, then the base moved back and a run through the
+# installation's discovery that finds nothing left to do; every letter placed, none lost, no lock
+# file left.
 #   cmake -DWINE=... -DPROGRAM=... -DSAMPLE=... -DWORK=folder -P HeadlessRun.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -12,8 +14,9 @@ if(work_windows STREQUAL "")
 endif()
 set(manifest "${work_windows}\\manifest.tsv")
 
+# Wine hands the program its arguments in the Unix locale's character set.
 function(run_checked what expected_status)
-  execute_process(COMMAND ${WINE} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${WINE} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
                   RESULT_VARIABLE status TIMEOUT 200)
   if(NOT status STREQUAL "${expected_status}")
     message(FATAL_ERROR "${what}: status ${status}, not ${expected_status}\n${out}\n${err}")
@@ -38,13 +41,18 @@ file(REMOVE_RECURSE "${quorvane}")
 
 run_checked("make-sample-practice" 0 ${SAMPLE} --letters 200 --patients 21 --seed 7
             --manifest "${manifest}")
-run_checked("the headless run" 0 ${PROGRAM} --headless --answers "${work_windows}\\answers.txt")
-expect("\"LSource\":\"C:\\\\Quorvane\\\\Base\\\\\"")
+set(accented "${quorvane}/Cabinet Médical")
+file(MAKE_DIRECTORY "${accented}")
+file(RENAME "${quorvane}/Base" "${accented}/Base")
+run_checked("the run on the accented folder" 0 ${PROGRAM} --headless --database
+            "C:\\Quorvane\\Cabinet Médical\\Base" --answers "${work_windows}\\answers.txt")
+expect("\"LSource\":\"C:\\\\Quorvane\\\\Cabinet Médical\\\\Base\\\\\"")
 expect("La modification des courriers est terminée")
 expect("{\"event\":\"exit\",\"code\":0}")
-if(EXISTS "${quorvane}/Base/Classement.verrou")
+if(EXISTS "${accented}/Base/Classement.verrou")
   message(FATAL_ERROR "the run left its lock file behind")
 endif()
+file(RENAME "${accented}/Base" "${quorvane}/Base")
 run_checked("the check" 0 ${SAMPLE} --check "${manifest}")
 expect("encore à classer : 0")
 expect("perdus : 0")
@@ -55,8 +63,12 @@ if(count LESS 20)
   message(FATAL_ERROR "only ${count} entries in Letters after the run: the letters were not filed")
 endif()
 
-# A second run finds every letter in its place and moves nothing.
+# A second run, through the installation's discovery, finds every letter in its place.
 run_checked("the second run" 0 ${PROGRAM} --headless --answers "${work_windows}\\answers.txt")
+expect("\"LSource\":\"C:\\\\Quorvane\\\\Base\\\\\"")
 expect("{\"event\":\"exit\",\"code\":0}")
+if(EXISTS "${quorvane}/Base/Classement.verrou")
+  message(FATAL_ERROR "the run left its lock file behind")
+endif()
 run_checked("the check after the second run" 0 ${SAMPLE} --check "${manifest}")
 expect("perdus : 0")

@@ -1,0 +1,16 @@
+# The Windows programs carry a version resource (French product name and description, shown in the
+# file's properties) and an application manifest (UTF-8 code page, long paths, Windows 7 and later).
+# classement_windows_resources(target "Description en français")
+function(classement_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(resource_name ${target})
+  set(resource_description "${description}")
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/resources)
+  set(resource_manifest ${folder}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest.in ${resource_manifest} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${folder}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${folder}/${target}.rc)
+  set_property(SOURCE ${folder}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS ${resource_manifest})
+endfunction()
