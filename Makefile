@@ -46,10 +46,17 @@ fuzz:
 # The Windows program, cross-built with mingw-w64 into build-windows/, and its tests run under Wine
 # in a prefix of the project's own (build-windows/wine) with a warm wineserver.
 WINE_PREFIX ?= $(CURDIR)/build-windows/wine
-WINE_ENV = WINEPREFIX="$(WINE_PREFIX)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# French, as on the practices' workstations (Wine takes its language, and the decimal comma, from
+# the locale's name; its character set stays UTF-8).
+WINE_ENV = WINEPREFIX="$(WINE_PREFIX)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  DISPLAY="$$(cat "$(WINE_PREFIX)/display")" LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
+# The pictures of the windows are drawn by the Linux build's generator (Qt), in build/ first.
 windows: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAGS) $(CMAKE_FLAGS)
+	cmake --build build -j$(JOBS) --target classement-artwork-files
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DCLASSEMENT_GUI=OFF -DCLASSEMENT_BENCH=OFF $(WERROR_FLAGS) $(CMAKE_FLAGS)
+	  -DCLASSEMENT_GUI=OFF -DCLASSEMENT_BENCH=OFF -DCLASSEMENT_ARTWORK_DIR=$(CURDIR)/build/app/artwork \
+	  $(WERROR_FLAGS) $(CMAKE_FLAGS)
 	cmake --build build-windows -j$(JOBS)
 
 test-windows: windows

@@ -8,6 +8,9 @@
 #ifdef CLASSEMENT_QT_WINDOWS
 #include "app/qt/QtProgram.h"
 #endif
+#ifdef CLASSEMENT_WIN32_WINDOWS
+#include "app/win32/Win32Program.h"
+#endif
 #include "connection/ConnectionProfile.h"
 #include "connection/SqlLogin.h"
 #include "discovery/Discovery.h"
@@ -60,6 +63,9 @@ int main(int argc, char** argv) {
   parts.wire_discovery = WireDiscovery;
 #ifdef CLASSEMENT_QT_WINDOWS
   parts.windows = RunQtWindows;
+#endif
+#ifdef CLASSEMENT_WIN32_WINDOWS
+  parts.windows = win32::RunWin32Windows;
 #endif
   return RunProgram(argc, argv, parts);
 }

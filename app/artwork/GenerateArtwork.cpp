@@ -1,10 +1,15 @@
-// Draws the pictures of the windows into PNG files at build time: the open folder holding a
+// Draws the pictures of the windows into files at build time (PNG for the Qt windows, raw pixels
+// and an icon for the Win32 windows): the open folder holding a
 // document (Image1, Image3), the folder with a magnifier (SbRechercherSource) and the frames of
 // the file-copy animation (Animate1), a document flying from one folder to another.
 //
 // The artwork is ours, drawn by code, so that the build needs no picture from anywhere else.
 // Usage: classement-artwork OUTPUT_FOLDER
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QFile>
+#include <QList>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -139,13 +144,82 @@ QImage AnimationStrip() {
   return strip;
 }
 
-bool Save(const QImage& image, const QString& folder, const char* name) {
-  const QString path = folder + "/" + name;
-  if (!image.save(path, "PNG")) {
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
     std::fprintf(stderr, "classement-artwork: cannot write %s\n", path.toLocal8Bit().constData());
     return false;
   }
   return true;
+}
+
+void AppendLittleEndian(QByteArray& bytes, quint32 value, int size) {
+  for (int i = 0; i < size; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// The picture as a PNG file for the Qt windows, and as raw pixels for the Win32 windows: "CLSA",
+// the width and the height (32-bit little-endian), then the rows from the top, each pixel blue,
+// green, red, alpha with the colours premultiplied by alpha, as the system's alpha blending takes
+// them.
+bool Save(const QImage& image, const QString& folder, const char* name) {
+  const QString path = folder + "/" + name;
+  if (!image.save(path + ".png", "PNG")) {
+    std::fprintf(stderr, "classement-artwork: cannot write %s.png\n", path.toLocal8Bit().constData());
+    return false;
+  }
+  const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QByteArray raw("CLSA");
+  AppendLittleEndian(raw, static_cast<quint32>(pixels.width()), 4);
+  AppendLittleEndian(raw, static_cast<quint32>(pixels.height()), 4);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      raw.append(static_cast<char>(qBlue(row[x])));
+      raw.append(static_cast<char>(qGreen(row[x])));
+      raw.append(static_cast<char>(qRed(row[x])));
+      raw.append(static_cast<char>(qAlpha(row[x])));
+    }
+  }
+  return WriteBytes(path + ".bgra", raw);
+}
+
+// The program's icon: the folder picture at the sizes Windows shows, each stored as PNG data in
+// one .ico file.
+bool SaveIcon(const QImage& picture, const QString& path) {
+  const int sizes[] = {16, 24, 32, 48, 256};
+  QList<QByteArray> images;
+  for (int size : sizes) {
+    QImage scaled(size, size, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    QPainter p(&scaled);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, size, size), picture);
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scaled.save(&buffer, "PNG");
+    images.append(png);
+  }
+  QByteArray icon;
+  AppendLittleEndian(icon, 0, 2);  // reserved
+  AppendLittleEndian(icon, 1, 2);  // an icon
+  AppendLittleEndian(icon, static_cast<quint32>(images.size()), 2);
+  quint32 offset = 6 + 16 * static_cast<quint32>(images.size());
+  for (qsizetype i = 0; i < images.size(); ++i) {
+    const int size = sizes[i];
+    AppendLittleEndian(icon, size >= 256 ? 0 : static_cast<quint32>(size), 1);  // 0 stands for 256
+    AppendLittleEndian(icon, size >= 256 ? 0 : static_cast<quint32>(size), 1);
+    AppendLittleEndian(icon, 0, 1);   // no palette
+    AppendLittleEndian(icon, 0, 1);   // reserved
+    AppendLittleEndian(icon, 1, 2);   // planes
+    AppendLittleEndian(icon, 32, 2);  // bits a pixel
+    AppendLittleEndian(icon, static_cast<quint32>(images[i].size()), 4);
+    AppendLittleEndian(icon, offset, 4);
+    offset += static_cast<quint32>(images[i].size());
+  }
+  for (const QByteArray& image : images) icon.append(image);
+  return WriteBytes(path, icon);
 }
 
 }  // namespace
@@ -156,8 +230,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  const bool ok = Save(FolderPicture(), folder, "folder.png") &&
-                  Save(FolderSearchPicture(), folder, "folder-search.png") &&
-                  Save(AnimationStrip(), folder, "filecopy.png");
+  const bool ok = Save(FolderPicture(), folder, "folder") &&
+                  Save(FolderSearchPicture(), folder, "folder-search") &&
+                  Save(AnimationStrip(), folder, "filecopy") &&
+                  SaveIcon(FolderPicture(), folder + "/classement.ico");
   return ok ? 0 : 1;
 }

@@ -22,20 +22,6 @@
 namespace classement {
 namespace {
 
-// The explanation of the summary panel, line by line; the trailing blanks belong to the lines.
-constexpr const char* kExplanation =
-    "Quelle que soit la version de Windows utilisée, plus le nombre de documents dans un dossier "
-    "est \n"
-    "important, et plus il faut du temps pour les gérer. Ainsi, la création d'un nouveau courrier "
-    "à partir de \n"
-    "Quorvane SQL nécessitera automatiquement de plus en plus de temps.\n"
-    "\n"
-    "Ce programme a pour but de créer un dossier propre à chaque patient de votre base de données, "
-    "\n"
-    "et d'y reporter tous ses courriers. Cela devrait améliorer grandement les temps de réponses "
-    "lors \n"
-    "de la création, visualisation et suppression des courriers.";
-
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 QFrame* NewPanel(QWidget* parent, const char* name, QFrame::Shadow bevel, int bevel_width) {
@@ -174,12 +160,12 @@ void TMain::CreateBottomBar() {
   animate1_->setObjectName("Animate1");
   animate1_->setGeometry(8, 0, 272, 60);
   animate1_->hide();
-  button1_ = NewButton(p_bottom_, "Button1", "&Suivant >", QRect(288, 15, 97, 33));
+  button1_ = NewButton(p_bottom_, "Button1", app_texts::kNextCaption, QRect(288, 15, 97, 33));
   button1_->hide();
   button1_->setEnabled(false);
-  bt_executer_ = NewButton(p_bottom_, "BtExecuter", "&Exécuter", QRect(392, 15, 97, 33));
+  bt_executer_ = NewButton(p_bottom_, "BtExecuter", app_texts::kExecuteCaption, QRect(392, 15, 97, 33));
   bt_executer_->setEnabled(false);
-  bt_fermer_ = NewButton(p_bottom_, "BtFermer", "&Fermer", QRect(496, 15, 97, 33));
+  bt_fermer_ = NewButton(p_bottom_, "BtFermer", app_texts::kCloseCaption, QRect(496, 15, 97, 33));
   connect(button1_, &QPushButton::clicked, this,
           [this] { shell_.Guard([this] { wizard_.Button1Click(); }); });
   connect(bt_executer_, &QPushButton::clicked, this,
@@ -202,8 +188,8 @@ void TMain::CreateSelectionPanel() {
   sb_rechercher_source_->setAutoRaise(true);
   sb_rechercher_source_->setIcon(QIcon(FolderSearchPicture()));
   sb_rechercher_source_->setIconSize(QSize(48, 32));
-  sb_rechercher_source_->setToolTip(QString::fromUtf8("Rechercher la base"));
-  sb_rechercher_source_->setAccessibleName(QString::fromUtf8("Rechercher la base"));
+  sb_rechercher_source_->setToolTip(QString::fromUtf8(app_texts::kBrowseTip));
+  sb_rechercher_source_->setAccessibleName(QString::fromUtf8(app_texts::kBrowseTip));
   sb_rechercher_source_->setFocusPolicy(Qt::StrongFocus);
   connect(sb_rechercher_source_, &QToolButton::clicked, this,
           [this] { shell_.Guard([this] { wizard_.SbRechercherSourceClick(); }); });
@@ -226,7 +212,7 @@ void TMain::CreateSummaryPanel() {
   panel3_->setTextFormat(Qt::PlainText);
   panel3_->setAlignment(Qt::AlignCenter);
   panel3_->setFont(WindowFont(12, true));
-  panel3_->setText(QString::fromUtf8("Modification du classement des courriers des patients"));
+  panel3_->setText(QString::fromUtf8(app_texts::kSummaryHeading));
   SetBackground(*panel3_, ShadowColour());
   SetTextColour(*panel3_, Qt::white);
 
@@ -244,11 +230,11 @@ void TMain::CreateSummaryPanel() {
   memo2_->setFrameShape(QFrame::NoFrame);
   memo2_->setGeometry(5, 8, 585, 153);
   memo2_->setFont(WindowFont(10));
-  memo2_->setPlainText(QString::fromUtf8(kExplanation));
+  memo2_->setPlainText(QString::fromUtf8(app_texts::kSummaryExplanation));
   SetBackground(*memo2_, ButtonFaceColour());
   SetBackground(*memo2_->viewport(), ButtonFaceColour());
   label1_ = NewLabel(content, "Label1",
-                     QString::fromUtf8("Cliquez sur Exécuter pour démarrer le traitement"), 10, true);
+                     QString::fromUtf8(app_texts::kStartHint), 10, true);
   label1_->move(8, 296);
   content->setMinimumSize(QSize(memo2_->geometry().right() + 1, label1_->geometry().bottom() + 1));
   scroll_box1_->setWidgetResizable(true);

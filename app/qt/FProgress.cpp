@@ -34,7 +34,7 @@ TProgressDlg::TProgressDlg()
   p_etat_->setIndent(4);
   p_etat_->setFont(WindowFont(8));
   p_etat_->setGeometry(1, 1, inner_width, 25);
-  p_etat_->setText(QString::fromUtf8("Préparation de la table ..."));
+  p_etat_->setText(QString::fromUtf8(app_texts::kProgressFirstStatus));
 
   gauge1_ = new Gauge(panel1_);
   gauge1_->setObjectName("Gauge1");

@@ -1,5 +1,7 @@
 #include "app/qt/Gauge.h"
 
+#include "app/GaugeMath.h"
+
 #include <QPainter>
 #include <QString>
 #include <algorithm>
@@ -12,20 +14,7 @@ namespace classement {
 Gauge::Gauge(QWidget* parent) : QWidget(parent) { setFont(WindowFont(8)); }
 
 int Gauge::PercentageOf(long long position, long long maximum) {
-  if (maximum <= 0 || position <= 0) return 0;
-  if (position >= maximum) return 100;
-  // position × 100 could overflow for huge counts: split it into the whole hundredths and the rest,
-  // both of which stay in range since position < maximum.
-  const long long whole = position / maximum;  // 0 here
-  const long long rest = position % maximum;
-  long long percent = whole * 100;
-  if (maximum <= (static_cast<long long>(1) << 56)) {
-    percent += rest * 100 / maximum;
-  } else {
-    percent += static_cast<long long>(static_cast<long double>(rest) * 100.0L /
-                                      static_cast<long double>(maximum));
-  }
-  return static_cast<int>(std::clamp<long long>(percent, 0, 100));
+  return GaugePercentage(position, maximum);
 }
 
 void Gauge::SetMaximum(long long maximum) {
@@ -71,7 +60,7 @@ void Gauge::paintEvent(QPaintEvent* /*event*/) {
 }
 
 QColor Gauge::GaugeTextColourOver(const QColor& beneath) {
-  return QColor(255 - beneath.red(), 255 - beneath.green(), 255 - beneath.blue());
+  return QColor::fromRgb(classement::GaugeTextColourOver(beneath.rgb() & 0xFFFFFFu));
 }
 
 }  // namespace classement

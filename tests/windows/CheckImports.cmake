@@ -1,6 +1,6 @@
 # Each program imports nothing but DLLs that every Windows has: the program is one file to copy.
 #   cmake -DOBJDUMP=... -DPROGRAMS=a.exe|b.exe -P CheckImports.cmake
-set(system_dlls advapi32.dll kernel32.dll msvcrt.dll odbc32.dll user32.dll gdi32.dll comctl32.dll
+set(system_dlls advapi32.dll kernel32.dll msvcrt.dll odbc32.dll user32.dll gdi32.dll comctl32.dll msimg32.dll
     comdlg32.dll shell32.dll ole32.dll uxtheme.dll shlwapi.dll ws2_32.dll bcrypt.dll)
 string(REPLACE "|" ";" programs "${PROGRAMS}")
 foreach(program ${programs})
