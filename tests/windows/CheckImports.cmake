@@ -3,6 +3,7 @@
 set(system_dlls advapi32.dll kernel32.dll msvcrt.dll odbc32.dll user32.dll gdi32.dll comctl32.dll msimg32.dll
     comdlg32.dll shell32.dll ole32.dll uxtheme.dll shlwapi.dll ws2_32.dll bcrypt.dll)
 string(REPLACE "|" ";" programs "${PROGRAMS}")
+set(ENV{LC_ALL} C)  # objdump's own words, untranslated
 foreach(program ${programs})
   execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE status
                   TIMEOUT 60)
