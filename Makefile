@@ -9,7 +9,7 @@ WERROR_FLAGS ?=
 test test-plain test-asan test-fuzz test-windows: WERROR_FLAGS = -DCLASSEMENT_WERROR=ON
 
 .PHONY: all deps build test test-plain test-asan test-fuzz windows test-windows demo demo-windows bench fuzz reliability \
-        screenshots package clean
+        screenshots screenshots-windows package clean
 
 all: build
 
@@ -103,6 +103,24 @@ demo: deps
 	fi
 	@echo "Après le traitement :"
 	@build/tools/sample-practice/make-sample-practice --prefix "$(DEMO_PREFIX)" --check "$(DEMO_PREFIX)/manifest.tsv"
+
+# The same pictures of the Win32 windows under Wine, at 100 % and at 200 % scaling, into
+# docs/screenshots/windows (and its folder 200), plus a message box, a confirmation and the
+# system's file-open dialog.
+screenshots-windows: windows
+	scripts/wine-machine start "$(WINE_PREFIX)"
+	rm -rf "$(WINE_PREFIX)/drive_c/Quorvane"
+	$(WINE_ENV) wine build-windows/tools/sample-practice/make-sample-practice.exe --letters 20 --patients 3
+	mkdir -p docs/screenshots/windows/200
+	set -e; for scale in 96 192; do \
+	  folder=docs/screenshots/windows; [ $$scale = 96 ] || folder=docs/screenshots/windows/200; \
+	  $(WINE_ENV) wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $$scale /f >/dev/null; \
+	  $(WINE_ENV) wineserver --kill; scripts/wine-machine start "$(WINE_PREFIX)"; \
+	  $(WINE_ENV) wine build-windows/app/classement-courriers.exe --screenshots "$$($(WINE_ENV) wine winepath -w $$folder)"; \
+	done; \
+	$(WINE_ENV) wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null; \
+	scripts/wine-machine stop "$(WINE_PREFIX)"
+	@ls docs/screenshots/windows docs/screenshots/windows/200
 
 bench: build
 	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done

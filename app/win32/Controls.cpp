@@ -104,8 +104,13 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM w, LPARAM l) {
         if (look.picture != nullptr && look.picture->bitmap != nullptr) {
           const int width = Scaled(look.picture->width, dpi);
           const int height = Scaled(look.picture->height, dpi);
-          const int x = (area.right - width) / 2;
-          const int y = (area.bottom - height) / 2;
+          RECT box = area;
+          if (!IsRectEmpty(&look.picture_box)) {
+            box = RECT{Scaled(look.picture_box.left, dpi), Scaled(look.picture_box.top, dpi),
+                       Scaled(look.picture_box.right, dpi), Scaled(look.picture_box.bottom, dpi)};
+          }
+          const int x = (box.left + box.right - width) / 2;
+          const int y = (box.top + box.bottom - height) / 2;
           DrawPicture(dc, *look.picture, RECT{0, 0, look.picture->width, look.picture->height},
                       RECT{x, y, x + width, y + height});
         }

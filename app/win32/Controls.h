@@ -17,7 +17,8 @@ struct PanelLook {
   COLORREF background = RGB(255, 255, 255);
   Bevel bevel = Bevel::kNone;
   int bevel_width = 0;
-  const Picture* picture = nullptr;  // drawn centred, at its size scaled to the DPI
+  const Picture* picture = nullptr;  // drawn at its size scaled to the DPI, centred in:
+  RECT picture_box{};                // this box (logical pixels), or the whole panel when empty
   std::wstring text;                 // drawn centred
   COLORREF text_colour = RGB(0, 0, 0);
   int point_size = 8;

@@ -24,6 +24,40 @@ UINT DpiOf(HWND window) {
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
+namespace {
+
+int CALLBACK NoteTrueType(const LOGFONTW*, const TEXTMETRICW*, DWORD type, LPARAM found) {
+  if ((type & TRUETYPE_FONTTYPE) != 0) *reinterpret_cast<bool*>(found) = true;
+  return 1;
+}
+
+bool TrueTypeFaceExists(const wchar_t* face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, NoteTrueType, reinterpret_cast<LPARAM>(&found), 0);
+  ReleaseDC(nullptr, screen);
+  return found;
+}
+
+// "MS Sans Serif" as Windows draws it: the bitmap font at 100 %, its outline version at other
+// scalings where there is one (the bitmap font exists in a few sizes only, and looks broken when
+// scaled to 150 % or 200 %).
+const wchar_t* WindowFace(UINT dpi) {
+  if (dpi == 96) return L"MS Sans Serif";
+  static const wchar_t* const face = [] {
+    for (const wchar_t* candidate : {L"Microsoft Sans Serif", L"Tahoma"}) {
+      if (TrueTypeFaceExists(candidate)) return candidate;
+    }
+    return L"MS Sans Serif";
+  }();
+  return face;
+}
+
+}  // namespace
+
 HFONT WindowFont(int point_size, bool bold, UINT dpi) {
   static std::map<std::tuple<int, bool, UINT>, HFONT> fonts;
   const auto key = std::make_tuple(point_size, bold, dpi);
@@ -32,7 +66,7 @@ HFONT WindowFont(int point_size, bool bold, UINT dpi) {
   HFONT font = CreateFontW(-MulDiv(point_size, static_cast<int>(dpi), 72), 0, 0, 0,
                            bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           VARIABLE_PITCH | FF_SWISS, L"MS Sans Serif");
+                           VARIABLE_PITCH | FF_SWISS, WindowFace(dpi));
   fonts.emplace(key, font);
   return font;
 }

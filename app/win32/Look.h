@@ -18,8 +18,8 @@ inline constexpr COLORREF kWaitingHeadingColour = RGB(0, 0, 128);   // navy
 UINT DpiOf(HWND window);
 inline int Scaled(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), 96); }
 
-// "MS Sans Serif" at the given size for that DPI (the system's matcher picks the closest
-// sans-serif face where it is absent). Owned by the cache; valid until the program ends.
+// "MS Sans Serif" at the given size for that DPI; above 100 % its outline version ("Microsoft Sans
+// Serif", else Tahoma) where the system has one. Owned by the cache; valid until the program ends.
 HFONT WindowFont(int point_size, bool bold, UINT dpi);
 
 // A picture of the artwork (premultiplied 32-bit pixels), or an empty one when the build carries

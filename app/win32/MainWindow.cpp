@@ -60,6 +60,22 @@ void RegisterMainClass() {
 
 void SetShown(HWND control, bool shown) { ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE); }
 
+// A vertical scroll bar on a multi-line text only when its lines do not all fit (a wider face than
+// the one the text was laid out for wraps it onto more lines).
+void ScrollBarIfNeeded(HWND text) {
+  ShowScrollBar(text, SB_VERT, FALSE);
+  RECT area{};
+  GetClientRect(text, &area);
+  HDC dc = GetDC(text);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(text, dc);
+  const LRESULT lines = SendMessageW(text, EM_GETLINECOUNT, 0, 0);
+  if (lines * metrics.tmHeight > area.bottom) ShowScrollBar(text, SB_VERT, TRUE);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const Services& services, ApplicationShell& shell) : shell_(shell) {
@@ -84,6 +100,7 @@ MainWindow::MainWindow(const Services& services, ApplicationShell& shell) : shel
   }
   CreateControls();
   layout_.Apply(dpi_);
+  ScrollBarIfNeeded(Control("Memo2"));
   wizard_ = std::make_unique<Wizard>(services, shell, *this);
   Draw(wizard_->Controls());
 }
@@ -135,12 +152,12 @@ void MainWindow::CreateControls() {
   PanelLook raised = PanelIn(face, Bevel::kRaised, 1);
   p_main_ = Name("PMain", CreatePanel(window_, raised));
   layout_.Place(p_main_, fill);
-  HWND panel1 = Name("Panel1", CreatePanel(p_main_, PanelIn(face, Bevel::kSunken, 2)));
+  // Image1, the folder at the left of the panel, is painted by the panel itself, under its bevel.
+  PanelLook panel1_look = PanelIn(face, Bevel::kSunken, 2);
+  panel1_look.picture = &ArtworkPicture(L"FOLDER");
+  panel1_look.picture_box = RECT{0, 0, 41, 41};
+  HWND panel1 = Name("Panel1", CreatePanel(p_main_, panel1_look));
   layout_.Place(panel1, RECT{48, 32, 48 + 449, 32 + 41});
-  PanelLook image1_look = PanelIn(face);
-  image1_look.picture = &ArtworkPicture(L"FOLDER");
-  HWND image1 = Name("Image1", CreatePanel(panel1, image1_look));
-  layout_.Place(image1, RECT{0, 0, 41, 41});
   l_source_ = Name("LSource", CreateLabel(panel1, W(app_texts::kNoFolderSelected), true));
   layout_.PlaceLabel(l_source_, POINT{40, 13}, 449 - 4, 12);
   HWND browse = Name("SbRechercherSource", CreatePictureButton(p_main_, kSbRechercherSource,
@@ -164,7 +181,7 @@ void MainWindow::CreateControls() {
   HWND scroll_box1 = Name("ScrollBox1", CreatePanel(p_select_, PanelIn(face)));
   layout_.Place(scroll_box1, RECT{1, 42, 1 + inner_width, select_height - 1});
   HWND memo2 = Name("Memo2", CreateWindowExW(0, L"EDIT", W(app_texts::kSummaryExplanation).c_str(),
-                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY,
+                                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
                                              0, 0, 0, 0, scroll_box1, nullptr, GetModuleHandleW(nullptr),
                                              nullptr));
   layout_.Place(memo2, RECT{5, 8, 5 + 585, 8 + 153}, 10);
@@ -270,6 +287,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       layout_.Apply(dpi_);
+      ScrollBarIfNeeded(Control("Memo2"));
       InvalidateRect(window_, nullptr, TRUE);
       return 0;
     }

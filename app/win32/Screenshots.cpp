@@ -9,7 +9,7 @@
 #include "app/Shell.h"
 #include "app/win32/MainWindow.h"
 #include "app/win32/MessageLoop.h"
-#include "app/win32/PngFile.h"
+#include "app/PngFile.h"
 #include "app/win32/ProgressWindow.h"
 #include "platform/windows/WideText.h"
 
