@@ -80,19 +80,9 @@ struct ModalShot {
 };
 ModalShot* g_modal_shot = nullptr;
 
-BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
-  wchar_t name[16] = {};
-  if (IsWindowVisible(window) && GetClassNameW(window, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void CALLBACK ShootModal(HWND, UINT, UINT_PTR timer, DWORD) {
   if (g_modal_shot == nullptr || g_modal_shot->taken) return;
-  HWND dialog = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
+  HWND dialog = ShownDialogOfThisThread();
   if (dialog == nullptr) return;  // not up yet: the next tick
   KillTimer(nullptr, timer);
   g_modal_shot->taken = true;

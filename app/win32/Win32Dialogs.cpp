@@ -96,6 +96,25 @@ std::optional<std::string> Win32Dialogs::OpenFile(const OpenDialogSettings& sett
   return Narrow(FirstChosenFile(std::wstring(answer.data(), answer.size())));
 }
 
+namespace {
+
+BOOL CALLBACK NoteDialog(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  if (IsWindowVisible(window) && GetClassNameW(window, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND ShownDialogOfThisThread() {
+  HWND dialog = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), NoteDialog, reinterpret_cast<LPARAM>(&dialog));
+  return dialog;
+}
+
 std::wstring OpenDialogFilter(const std::string& filter) {
   std::wstring result;
   for (wchar_t c : Widen(filter)) result += c == L'|' ? L'\0' : c;

@@ -30,6 +30,9 @@ class Win32Dialogs : public Dialogs {
   HWND owner_ = nullptr;
 };
 
+// The system dialog (a message box, the file-open dialog) that this thread shows now, or null.
+HWND ShownDialogOfThisThread();
+
 // A Windows dialog filter ("Base Quorvane|vantrope.ver") as the file-open dialog takes it: pairs of
 // texts each ended by a null character, the whole ended by another.
 std::wstring OpenDialogFilter(const std::string& filter);

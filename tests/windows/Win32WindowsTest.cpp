@@ -243,18 +243,8 @@ BOOL CALLBACK CollectButton(HWND child, LPARAM) {
   return TRUE;
 }
 
-BOOL CALLBACK FindBox(HWND window, LPARAM found) {
-  wchar_t name[16] = {};
-  if (IsWindowVisible(window) && GetClassNameW(window, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void CALLBACK ReadAndAnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND box = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+  HWND box = ShownDialogOfThisThread();
   if (box == nullptr || g_box == nullptr) return;
   KillTimer(nullptr, timer);
   g_box->caption = TextOf(box);
