@@ -21,8 +21,18 @@ endfunction()
 # parameterised test is named by its suite's name generator alone (NO_PRETTY_VALUES): the dump of
 # its bytes that ctest would add otherwise changes from build to build.
 # classement_discover_tests(target [TIMEOUT seconds])
+# In the Windows build the executable runs once, whole, under Wine (a Wine process costs about
+# 0.3 s to start, too much a case), with the time limit of all its cases together.
 function(classement_discover_tests target)
   cmake_parse_arguments(arg "" "TIMEOUT" "" ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    if(NOT arg_TIMEOUT OR arg_TIMEOUT LESS 600)
+      set(arg_TIMEOUT 600)
+    endif()
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+    return()
+  endif()
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT ${CLASSEMENT_TEST_TIMEOUT})
   endif()

@@ -15,7 +15,7 @@
 #endif
 
 #include "platform/FileSystem.h"
-#include "tests/contract/ScratchMachine.h"
+#include "tests/support/ScratchMachine.h"
 
 namespace classement {
 namespace {

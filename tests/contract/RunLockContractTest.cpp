@@ -15,7 +15,7 @@
 
 #include "discovery/RunLock.h"
 #include "platform/RunLock.h"
-#include "tests/contract/ScratchMachine.h"
+#include "tests/support/ScratchMachine.h"
 
 namespace classement {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/SettingsFile.h"
-#include "tests/contract/ScratchMachine.h"
+#include "tests/support/ScratchMachine.h"
 
 namespace classement {
 namespace {

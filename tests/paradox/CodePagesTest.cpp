@@ -1,9 +1,16 @@
 // Code page conversion: known characters of each page, the full round trip through the writer's
 // encoder, and what cannot be encoded.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+
+#ifdef _WIN32
+#include "platform/windows/Win32.h"
+#else
+#include <iconv.h>
+#endif
 
 #include "engine/paradox/CodePages.h"
 
@@ -74,10 +81,11 @@ TEST(CodePages, WhatCannotBeEncodedIsRefused) {
   EXPECT_EQ(out, "abc");
 }
 
-// Every high byte of every page against the system's own converter, which knows these pages from
-// sources of its own: one wrong entry in a table shows here. A byte the converter refuses must be a
-// hole of ours too, except the unassigned bytes of the Windows pages (1250 to 1252), which we keep
-// as the C1 controls of the same number so that such text goes back byte for byte.
+// Every high byte of every page against the system's own converter (iconv on Linux, the code pages
+// of Windows there), which knows these pages from sources of its own: one wrong entry in a table
+// shows here. A byte the converter refuses must be a hole of ours too, except the unassigned bytes
+// of the Windows pages (1250 to 1252), which we keep as the C1 controls of the same number so that
+// such text goes back byte for byte.
 struct IconvPage {
   int code_page;
   const char* iconv_name;
@@ -85,36 +93,80 @@ struct IconvPage {
 
 void PrintTo(const IconvPage& c, std::ostream* os) { *os << c.iconv_name; }
 
-class CodePageAgainstIconv : public ::testing::TestWithParam<IconvPage> {};
-
-TEST_P(CodePageAgainstIconv, EveryHighByteReadsAlike) {
-  const IconvPage& page = GetParam();
-  const iconv_t converter = iconv_open("UTF-8", page.iconv_name);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    GTEST_SKIP() << "the system's iconv does not know " << page.iconv_name << ": code page " << page.code_page
-                 << " is not checked here";
+// One page of the system's converter; Convert gives the UTF-8 of one byte, or nullopt when the
+// converter has no character for it.
+class SystemConverter {
+ public:
+  explicit SystemConverter(const IconvPage& page) : page_(page) {
+#ifdef _WIN32
+    open_ = IsValidCodePage(static_cast<UINT>(page.code_page)) != 0;
+#else
+    converter_ = iconv_open("UTF-8", page.iconv_name);
+    open_ = converter_ != reinterpret_cast<iconv_t>(-1);
+#endif
   }
-  for (int b = 0x80; b < 0x100; ++b) {
-    char in[1] = {static_cast<char>(b)};
+  ~SystemConverter() {
+#ifndef _WIN32
+    if (open_) iconv_close(converter_);
+#endif
+  }
+  SystemConverter(const SystemConverter&) = delete;
+  SystemConverter& operator=(const SystemConverter&) = delete;
+
+  bool Open() const { return open_; }
+
+  std::optional<std::string> Convert(unsigned char byte) {
+    char in[1] = {static_cast<char>(byte)};
+#ifdef _WIN32
+    wchar_t wide[4] = {};
+    const int units = MultiByteToWideChar(static_cast<UINT>(page_.code_page), MB_ERR_INVALID_CHARS, in, 1, wide, 4);
+    if (units <= 0) return std::nullopt;
+    char out[16] = {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, units, out, sizeof out, nullptr, nullptr);
+    if (length <= 0) return std::nullopt;
+    return std::string(out, static_cast<std::size_t>(length));
+#else
     char out[8] = {};
     char* in_at = in;
     char* out_at = out;
     std::size_t in_left = 1;
     std::size_t out_left = sizeof out;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    const bool known = iconv(converter, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1);
+    iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter_, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) return std::nullopt;
+    return std::string(out, static_cast<std::size_t>(out_at - out));
+#endif
+  }
+
+ private:
+  IconvPage page_;
+  bool open_ = false;
+#ifndef _WIN32
+  iconv_t converter_{};
+#endif
+};
+
+class CodePageAgainstIconv : public ::testing::TestWithParam<IconvPage> {};
+
+TEST_P(CodePageAgainstIconv, EveryHighByteReadsAlike) {
+  const IconvPage& page = GetParam();
+  SystemConverter converter(page);
+  if (!converter.Open()) {
+    GTEST_SKIP() << "the system's converter does not know " << page.iconv_name << ": code page " << page.code_page
+                 << " is not checked here";
+  }
+  for (int b = 0x80; b < 0x100; ++b) {
+    const std::optional<std::string> theirs = converter.Convert(static_cast<unsigned char>(b));
     const std::string ours = ToUtf8(page.code_page, std::string(1, static_cast<char>(b)));
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", b);
-    if (known) {
-      EXPECT_EQ(ours, std::string(out, static_cast<std::size_t>(out_at - out))) << page.iconv_name << " byte " << hex;
+    if (theirs) {
+      EXPECT_EQ(ours, *theirs) << page.iconv_name << " byte " << hex;
     } else if (page.code_page >= 1250 && page.code_page <= 1252) {
       EXPECT_EQ(ours, std::string("\xC2") + static_cast<char>(b)) << "byte " << hex << " kept as its C1 control";
     } else {
       EXPECT_EQ(ours, "\xEF\xBF\xBD") << page.iconv_name << " has no character for byte " << hex;
     }
   }
-  iconv_close(converter);
 }
 
 INSTANTIATE_TEST_SUITE_P(

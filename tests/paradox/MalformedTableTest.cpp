@@ -199,7 +199,7 @@ class MalformedBlobTest : public ::testing::TestWithParam<BlobDamage> {};
 TEST_P(MalformedBlobTest, GivesAnErrorNamingTheMbFile) {
   SKIP_WITHOUT_REALDATA();
   ScratchDir dir;
-  std::filesystem::copy_file(testing::RealTable("paradoxdriver/db/CUSTOMER.DB"), dir.File("CUSTOMER.DB"));
+  std::filesystem::copy_file(PathFromUtf8(testing::RealTable("paradoxdriver/db/CUSTOMER.DB")), PathFromUtf8(dir.File("CUSTOMER.DB")));
   auto mb = Bytes(testing::RealTable("paradoxdriver/db/CUSTOMER.MB"));
   GetParam().apply(mb);
   if (std::string(GetParam().name) != "Missing") WriteBytes(dir.File("CUSTOMER.MB"), mb);

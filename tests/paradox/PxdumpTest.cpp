@@ -66,6 +66,9 @@ TEST(DumpTable, NullIsAnEmptyCell) {
   EXPECT_NE(text.find("\nA,B\r\n,1\r\nx,\r\n"), std::string::npos) << text;
 }
 
+// The program itself, run through a POSIX shell under timeout(1) and judged by its wait status:
+// Linux only. Under Wine the same code is checked in process by DumpTable above.
+#ifndef _WIN32
 // Runs pxdump; its standard error goes to `errors` when given, else with its output.
 int RunPxdump(const std::string& arguments, const std::string& output, const std::string& errors = "") {
   const std::string command = std::string("timeout 60 \"") + PXDUMP_PATH + "\" " + arguments + " >\"" + output +
@@ -112,10 +115,10 @@ TEST(PxdumpProgram, MissingMemoFileMarksTheValuesAndDumpsEveryRow) {
     auto writer = TableWriter::Create(dir.File("MEMOS.DB"), {{"Id", FieldType::kLong, 0}, {"Note", FieldType::kMemo, 10}});
     for (const auto& [id, note] : rows) writer->AddRow({id, note});
   }
-  ASSERT_TRUE(std::filesystem::exists(dir.File("MEMOS.MB")));
+  ASSERT_TRUE(std::filesystem::exists(PathFromUtf8(dir.File("MEMOS.MB"))));
   EXPECT_EQ(RunPxdump("\"" + dir.File("MEMOS.DB") + "\"", dir.File("whole.csv"), dir.File("whole.err")), 0);
   EXPECT_EQ(TextOf(dir.File("whole.err")), "");
-  std::filesystem::remove(dir.File("MEMOS.MB"));
+  std::filesystem::remove(PathFromUtf8(dir.File("MEMOS.MB")));
 
   EXPECT_EQ(RunPxdump("\"" + dir.File("MEMOS.DB") + "\"", dir.File("out.csv"), dir.File("out.err")), 3);
   const std::string whole = TextOf(dir.File("whole.csv"));
@@ -135,6 +138,8 @@ TEST(PxdumpProgram, MissingMemoFileMarksTheValuesAndDumpsEveryRow) {
   EXPECT_NE(errors.find("ligne 2, champ Note"), std::string::npos) << errors;
   EXPECT_NE(errors.find(".MB"), std::string::npos) << errors;
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace classement::paradox

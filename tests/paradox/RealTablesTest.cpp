@@ -312,8 +312,8 @@ TEST(RealTables, MbIsFoundWhateverItsLetterCase) {
   SKIP_WITHOUT_REALDATA();
   // memo.db sits beside memo.mb, CUSTOMER.DB beside CUSTOMER.MB; copy one pair with other cases.
   testing::ScratchDir dir;
-  std::filesystem::copy_file(RealTable("paradoxdriver/fields/memo.db"), dir.File("Memo.DB"));
-  std::filesystem::copy_file(RealTable("paradoxdriver/fields/memo.mb"), dir.File("mEMO.Mb"));
+  std::filesystem::copy_file(PathFromUtf8(RealTable("paradoxdriver/fields/memo.db")), PathFromUtf8(dir.File("Memo.DB")));
+  std::filesystem::copy_file(PathFromUtf8(RealTable("paradoxdriver/fields/memo.mb")), PathFromUtf8(dir.File("mEMO.Mb")));
   const Rows rows = ReadAll(dir.File("Memo.DB"));
   EXPECT_EQ(rows, ReadAll(RealTable("paradoxdriver/fields/memo.db")));
   EXPECT_GT(rows.at(0).at(1).size(), 240u);

@@ -3,40 +3,32 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/paradox/NativePath.h"
 #include "engine/paradox/ParadoxTable.h"
+#include "tests/support/ScratchMachine.h"
 
 namespace classement::paradox::testing {
 
+// A fresh folder of the machine's scratch place (tests/support/ScratchMachine.h), removed at the
+// end; names in UTF-8.
 class ScratchDir {
  public:
-  ScratchDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("classement-paradox-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& Path() const { return path_; }
+  std::string File(const std::string& name) const { return Utf8FromPath(machine_.Native(name)); }
+  const std::filesystem::path& Path() const { return machine_.NativeRoot(); }
 
  private:
-  std::filesystem::path path_;
+  ::classement::testing::ScratchMachine machine_;
 };
 
 inline std::filesystem::path RealData() {
-  return std::filesystem::path(CLASSEMENT_REALDATA_DIR) / "paradox";
+  return PathFromUtf8(CLASSEMENT_REALDATA_DIR) / "paradox";
 }
 
 // Skips the calling test when the shared sample tables are not on this machine.
@@ -44,7 +36,7 @@ inline std::filesystem::path RealData() {
   if (!std::filesystem::is_directory(::classement::paradox::testing::RealData())) \
   GTEST_SKIP() << "no sample tables at " << ::classement::paradox::testing::RealData()
 
-inline std::string RealTable(const std::string& relative) { return (RealData() / relative).string(); }
+inline std::string RealTable(const std::string& relative) { return Utf8FromPath(RealData() / PathFromUtf8(relative)); }
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -64,12 +56,12 @@ inline Rows ReadAll(const std::string& path, int default_code_page = 1252) {
 }
 
 inline std::vector<std::uint8_t> Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathFromUtf8(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 

@@ -113,7 +113,7 @@ TEST(Writer, MemosComeBackFromTheRecordPackedBlocksAndBlocksOfTheirOwn) {
   }
 
   // The .MB holds both kinds of blocks, so that both ways of reading were taken above.
-  std::ifstream mb(dir.File("MEMOS.MB"), std::ios::binary);
+  std::ifstream mb(PathFromUtf8(dir.File("MEMOS.MB")), std::ios::binary);
   ASSERT_TRUE(mb.good());
   const std::string blocks((std::istreambuf_iterator<char>(mb)), {});
   ASSERT_EQ(blocks.size() % 4096, 0u);

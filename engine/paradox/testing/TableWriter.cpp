@@ -309,7 +309,7 @@ std::uint32_t TableWriter::StoreBlob(const std::string& bytes) {
     const std::size_t slash = path_.find_last_of("/\\");
     const std::size_t dot = path_.rfind('.');
     const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path_.substr(0, dot) : path_;
-    blobs_.reset(std::fopen((stem + ".MB").c_str(), "wb"));
+    blobs_.reset(OpenFileUtf8(stem + ".MB", "wb"));
     if (!blobs_) throw WriterError("impossible de créer le fichier des mémos de " + path_);
     std::vector<std::uint8_t> header(kMbBlock, 0);  // block 0: the file's own header
     PutU16Le(&header[1], 1);

@@ -1,10 +1,11 @@
-#include "tests/contract/ScratchMachine.h"
+#include "tests/support/ScratchMachine.h"
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "platform/Platform.h"
@@ -32,12 +33,15 @@ std::string ToUtf8(const fs::path& path) {
 
 std::string UniqueName() {
   static std::atomic<int> counter{0};
+  // Drawn once a process: a process id alone may come back under Wine, and so may the time.
+  static const unsigned long long draw = std::random_device{}();
 #ifdef _WIN32
   const unsigned long long stamp = GetTickCount64();
-  return "classement-contract-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(stamp) + "-" +
-         std::to_string(counter++);
+  return "classement-scratch-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(stamp) + "-" +
+         std::to_string(draw % 1000000) + "-" + std::to_string(counter++);
 #else
-  return "classement-contract-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  return "classement-scratch-" + std::to_string(getpid()) + "-" + std::to_string(draw % 1000000) + "-" +
+         std::to_string(counter++);
 #endif
 }
 
@@ -61,7 +65,10 @@ ScratchMachine::ScratchMachine() {
   native_root_ = ToUtf8(folder / "drive_c");
   root_ = "C:\\";
 #endif
+  native_path_ = FromUtf8(native_root_);
 }
+
+fs::path ScratchMachine::Native(const std::string& relative) const { return FromUtf8(native_root_ + "/" + relative); }
 
 ScratchMachine::~ScratchMachine() {
   std::error_code ignored;

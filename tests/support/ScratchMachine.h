@@ -1,5 +1,5 @@
-// A throw-away place on the machine of the back end under test, for the contract tests: a fresh
-// folder named by a Windows path, with native helpers to lay out and inspect files there without
+// A throw-away place on the machine of the back end under test, for the contract tests and the
+// layers' tests that work on a real disk: a fresh folder named by a Windows path, with native helpers to lay out and inspect files there without
 // going through the back end, and a fresh registry key.
 //
 // On Linux the folder is "C:\" of a fresh prefix, and the registry the prefix's own store. On
@@ -9,6 +9,7 @@
 // removed at the end.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ class ScratchMachine {
 
   // The scratch folder as a Windows path ending in "\".
   const std::string& Root() const { return root_; }
+  // The same folder as a native path (UTF-8 inside, built from it explicitly), and the prefix the
+  // back end is made with (on Windows the scratch folder itself).
+  const std::filesystem::path& NativeRoot() const { return native_path_; }
+  const std::string& Prefix() const { return prefix_; }
+  // A native path below the scratch folder, `relative` with "/" between names, in UTF-8.
+  std::filesystem::path Native(const std::string& relative) const;
   // A key path below HKEY_LOCAL_MACHINE that no one else uses, without a trailing "\".
   const std::string& KeyRoot() const { return key_root_; }
 
@@ -52,6 +59,7 @@ class ScratchMachine {
 
  private:
   std::string native_root_;  // UTF-8
+  std::filesystem::path native_path_;
   std::string prefix_;       // what the back end is made with
   std::string root_;
   std::string key_root_;
