@@ -260,8 +260,16 @@ std::vector<WindowsFileSystem::Entry> WindowsFileSystem::Lookup(const std::strin
   const bool twins = MayHoldTwins(folder);
   // In a case-sensitive folder the system matches the exact name only; a pattern with a wild last
   // character makes it list every name that matches without regard to case, which we then check.
+  // The last character is a whole UTF-8 sequence ("côté" ends in two bytes), and a wild character
+  // stands for one UTF-16 unit: one beyond the basic plane takes two.
   std::string pattern = name;
-  if (twins) pattern.back() = '?';
+  if (twins && !pattern.empty()) {
+    std::size_t last = pattern.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(pattern[last]) & 0xC0) == 0x80) --last;
+    const bool beyond_basic_plane = static_cast<unsigned char>(pattern[last]) >= 0xF0;
+    pattern.resize(last);
+    pattern += beyond_basic_plane ? "??" : "?";
+  }
   WIN32_FIND_DATAW data{};
   HANDLE find = FindFirstFileExW(LongPath(folder + "\\" + pattern).c_str(), FindExInfoBasic, &data,
                                  FindExSearchNameMatch, nullptr, 0);

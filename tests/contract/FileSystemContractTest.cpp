@@ -31,6 +31,9 @@ class FileSystemContract : public ::testing::Test {
     scratch_.Write("Base/Letters/Sub/inner.txt", "inner");
     scratch_.MakeFolder("Base/Letters/12");
     scratch_.MakeFolder("Cabinet Médical/Base");
+    // Names whose last character takes more than one byte of UTF-8, or two UTF-16 units.
+    scratch_.Write("Mis de côté/côté", "accent last");
+    scratch_.Write("Mis de côté/note\U0001F600", "beyond the basic plane");
     fs_ = scratch_.Files();
   }
   // The Windows path of a place below the scratch folder ("Base\Letters\a.doc").
@@ -71,6 +74,14 @@ TEST_F(FileSystemContract, EachPathDesignatesWhatWindowsWould) {
       {R"(Base\Letters\NUL.txt)", false, false},
       {R"(Base/Letters/a.doc)", false, false},
       {R"(Base\Letters\none.doc)", false, false},
+      {R"(Mis de côté)", false, true},
+      {R"(MIS DE CÔTÉ\)", false, true},
+      {R"(Mis de côté\côté)", true, false},
+      {R"(mis de CÔTÉ\CÔTÉ)", true, false},
+      {R"(Mis de côté\cote)", false, false},
+      {"Mis de côté\\note\U0001F600", true, false},
+      {"Mis de côté\\NOTE\U0001F600", true, false},
+      {"Mis de côté\\note\U0001F601", false, false},
   };
   for (int round = 0; round < 2; ++round) {
     for (const Case& c : cases) {
