@@ -32,17 +32,17 @@ struct RealWorkstation {
   testing::FakeEngineConfiguration config;
   testing::FakeDatabase db1;
   std::shared_ptr<testing::FakeSettingsData> version =
-      settings.Data(std::string(kDatabase) + "VANTROPE.VER");
-  ConnectionProfile profile{{files, settings, session, config, kProgram, "pw"}};
+      settings.Data(prefix.Windows(kDatabase) + "VANTROPE.VER");
+  ConnectionProfile profile{{files, settings, session, config, prefix.Windows(kProgram), "pw"}};
 
   RealWorkstation() {
     prefix.MakeFolder("drive_c/Quorvane");
     prefix.MakeFolder("drive_d/Base");
-    session.private_dir = kProgram;
+    session.private_dir = prefix.Windows(kProgram);
   }
   bool Build() {
-    const auto version_file = settings.Open(std::string(kDatabase) + "VANTROPE.VER");
-    return profile.BuildConnectionProfile(*version_file, kDatabase, db1);
+    const auto version_file = settings.Open(prefix.Windows(kDatabase) + "VANTROPE.VER");
+    return profile.BuildConnectionProfile(*version_file, prefix.Windows(kDatabase), db1);
   }
 };
 
@@ -53,7 +53,7 @@ TEST(RealDisk, HasParadoxTables) {
     prefix.MakeFolder("drive_d/Base");
     for (const auto& name : c.present) prefix.Write("drive_d/Base/" + name, "table");
     const auto disk = NewFileSystem(prefix.root());
-    EXPECT_EQ(HasParadoxTables(*disk, kDatabase), c.expected);
+    EXPECT_EQ(HasParadoxTables(*disk, prefix.Windows(kDatabase)), c.expected);
   }
 }
 
@@ -64,13 +64,13 @@ TEST(RealDisk, ATableNameThatIsAFolderDoesNotCount) {
   }
   prefix.MakeFolder("drive_d/Base/medecins.db");
   const auto disk = NewFileSystem(prefix.root());
-  EXPECT_FALSE(HasParadoxTables(*disk, kDatabase));
+  EXPECT_FALSE(HasParadoxTables(*disk, prefix.Windows(kDatabase)));
 }
 
 // The lock files lie on disk under names in other letters; the program folder's PARADOX.LCK is held
 // by another program. Each kind removes its own and passes over the held one.
 TEST(RealDisk, LockFilesGoneAfterwardsAndAHeldOnePassedOver) {
-  const Strings on_disk = {"drive_c/Quorvane/pdoxusrs.lck", "drive_c/Quorvane/Paradox.lck",
+  Strings on_disk = {"drive_c/Quorvane/pdoxusrs.lck", "drive_c/Quorvane/Paradox.lck",
                            "drive_c/Quorvane/pdoxusrs.net", "drive_d/Base/PDOXUSRS.LCK",
                            "drive_d/Base/paradox.LCK",      "drive_d/Base/PDOXUSRS.NET",
                            "drive_c/PDOXUSRS.LCK",          "drive_c/PARADOX.LCK",
@@ -79,7 +79,7 @@ TEST(RealDisk, LockFilesGoneAfterwardsAndAHeldOnePassedOver) {
     std::string db_type;
     Strings remaining;
   };
-  const Case cases[] = {
+  Case cases[] = {
       {"1",
        {"drive_c/Quorvane/Paradox.lck", "drive_c/Quorvane/pdoxusrs.net", "drive_d/Base/PDOXUSRS.NET",
         "drive_c/PDOXUSRS.LCK", "drive_c/PARADOX.LCK", "drive_c/pdoxusrs.net"}},
@@ -87,11 +87,20 @@ TEST(RealDisk, LockFilesGoneAfterwardsAndAHeldOnePassedOver) {
        {"drive_c/Quorvane/Paradox.lck", "drive_d/Base/PDOXUSRS.LCK", "drive_d/Base/paradox.LCK",
         "drive_d/Base/PDOXUSRS.NET"}},
   };
+#ifdef _WIN32
+  // A SQL Server set-up clears the lock files of the system folder, the real "C:\\" on Windows,
+  // which is no test's to fill: there the lock files lie in the scratch place's folders only.
+  const auto at_the_root = [](const std::string& file) {
+    return file.starts_with("drive_c/") && file.find('/', 8) == std::string::npos;
+  };
+  std::erase_if(on_disk, at_the_root);
+  for (auto& c : cases) std::erase_if(c.remaining, at_the_root);
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE("DBType " + c.db_type);
     RealWorkstation w;
     for (const auto& file : on_disk) w.prefix.Write(file, "lock");
-    w.files.FailOn(FsOperation::kDeleteFile, "C:\\Quorvane\\PARADOX.LCK", ErrorCode::kAccessDenied,
+    w.files.FailOn(FsOperation::kDeleteFile, w.prefix.Windows("C:\\Quorvane\\PARADOX.LCK"), ErrorCode::kAccessDenied,
                    "Le processus ne peut pas accéder au fichier car il est utilisé");
     w.version->Set("DBKERNEL", "DBType", c.db_type);
     w.version->Set("DBKERNEL", "Alias", "Cabinet");
@@ -121,7 +130,7 @@ TEST(RealDisk, AppServerPathFolderCreatedOrPassedOver) {
     w.version->Set("DBKERNEL", "AppServerPath", "AppServer\\Data");
     EXPECT_TRUE(w.Build());
     EXPECT_EQ(w.prefix.Read("drive_d/Base/AppServer"), "not a folder");
-    EXPECT_EQ(w.db1.Params(), Strings{"PATH=D:\\Base\\"});
+    EXPECT_EQ(w.db1.Params(), Strings{w.prefix.Windows("PATH=D:\\Base\\")});
   }
   {
     RealWorkstation w;  // a value that climbs out of the database folder creates nothing

@@ -36,10 +36,10 @@ struct EngineWorkstation {
   std::unique_ptr<FileSystem> files = NewFileSystem(prefix.root());
   std::unique_ptr<SettingsFiles> settings = NewSettingsFiles(prefix.root());
   std::unique_ptr<db::Engine> engine =
-      db::NewEngine(*files, db::EngineSettings{kConfigFile, "C:\\Program Files\\Classement\\"});
+      db::NewEngine(*files, db::EngineSettings{prefix.Windows(kConfigFile), prefix.Windows("C:\\Program Files\\Classement\\")});
   std::unique_ptr<db::Database> db1 = engine->NewDatabase();
   ConnectionProfile profile{{*files, *settings, engine->DefaultSession(), engine->Configuration(),
-                             kProgram, kPassword}};
+                             prefix.Windows(kProgram), kPassword}};
 
   EngineWorkstation() {
     prefix.MakeFolder("drive_c/Quorvane");
@@ -68,8 +68,8 @@ struct EngineWorkstation {
     return engine->Configuration().GetSysConfig(ignored) != db::EngineConfiguration::kNotInitialized;
   }
   bool Build() {
-    const auto version_file = settings->Open(std::string(kDatabase) + "VANTROPE.VER");
-    return profile.BuildConnectionProfile(*version_file, kDatabase, *db1);
+    const auto version_file = settings->Open(prefix.Windows(kDatabase) + "VANTROPE.VER");
+    return profile.BuildConnectionProfile(*version_file, prefix.Windows(kDatabase), *db1);
   }
 };
 
@@ -110,7 +110,7 @@ TEST(RealEngine, AParadoxSetUpBringsTheConfigurationFileToTheProductsValues) {
     EXPECT_EQ(w.prefix.Read(kVersionNative), version);     // the key stays at 1
     EXPECT_TRUE(w.engine->DefaultSession().IsAlias("Quorvane_Paradox"));
     EXPECT_EQ(w.db1->DatabaseName(), "Quorvane_Paradox");
-    EXPECT_EQ(w.db1->Params(), Strings{"PATH=D:\\Base\\"});
+    EXPECT_EQ(w.db1->Params(), Strings{w.prefix.Windows("PATH=D:\\Base\\")});
   }
 }
 
@@ -185,7 +185,7 @@ TEST(RealEngine, TheSqlServerAliasIsStoredWithoutThePassword) {
   for (const auto& [name, value] : expected) EXPECT_EQ(stored[name], value) << name;
   EXPECT_EQ(stored.count("PASSWORD"), 0u);
   EXPECT_EQ(w.db1->Params()[1], std::string("PASSWORD=") + kPassword);
-  EXPECT_EQ(w.engine->DefaultSession().PrivateDir(), kProgram);
+  EXPECT_EQ(w.engine->DefaultSession().PrivateDir(), w.prefix.Windows(kProgram));
   EXPECT_EQ(w.prefix.Read(kVersionNative),
             "[DBKERNEL]\r\nDBType=0\r\nDatabaseName=Quorvane\r\nServerName=SRV\\SQL\r\n");
 }

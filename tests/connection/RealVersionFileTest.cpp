@@ -30,12 +30,12 @@ struct PlatformWorkstation {
   testing::FakeSession session;
   testing::FakeEngineConfiguration config;
   testing::FakeDatabase db1;
-  ConnectionProfile profile{{*files, *settings, session, config, kProgram, "pw"}};
+  ConnectionProfile profile{{*files, *settings, session, config, prefix.Windows(kProgram), "pw"}};
 
   PlatformWorkstation() {
     prefix.MakeFolder("drive_c/Quorvane");
     prefix.MakeFolder("drive_d/Base");
-    session.private_dir = kProgram;
+    session.private_dir = prefix.Windows(kProgram);
     config.Set("\\SYSTEM\\INIT\\", "LOCAL SHARE", "FALSE");
     config.Set("\\SYSTEM\\INIT\\", "MAXFILEHANDLES", "48");
     config.Set("\\SYSTEM\\INIT\\", "LANGDRIVER", "intl");
@@ -43,8 +43,8 @@ struct PlatformWorkstation {
   }
   // As the folder selection does: the file of the folder, opened as a settings file.
   bool Build() {
-    const auto version_file = settings->Open(std::string(kDatabase) + "VANTROPE.VER");
-    return profile.BuildConnectionProfile(*version_file, kDatabase, db1);
+    const auto version_file = settings->Open(prefix.Windows(kDatabase) + "VANTROPE.VER");
+    return profile.BuildConnectionProfile(*version_file, prefix.Windows(kDatabase), db1);
   }
 };
 
@@ -111,7 +111,7 @@ TEST(PlatformVersionFile, AMissingTroublesSectionIsAddedInTheFilesOwnForm) {
       EXPECT_TRUE(i > 0 && after[i - 1] == '\r') << "bare LF at " << i;
     }
   }
-  const auto reread = w.settings->Open(std::string(kDatabase) + "vantrope.ver");
+  const auto reread = w.settings->Open(w.prefix.Windows(kDatabase) + "vantrope.ver");
   EXPECT_EQ(reread->ReadInteger("Troubles", "InitBDESettings", 99), 0);
   EXPECT_EQ(reread->ReadString("DBKERNEL", "Alias", ""), "Cabinet");
   EXPECT_TRUE(w.config.journal.empty());  // the configuration was not even read

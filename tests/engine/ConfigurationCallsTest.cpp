@@ -71,12 +71,12 @@ TEST_F(ConfigurationCalls, NotInitialisedUntilInitAndAfterExit) {
   std::string file = "unchanged";
   EXPECT_EQ(config().GetSysConfig(file), EngineConfiguration::kNotInitialized);
   Handle handle = 0;
-  EXPECT_EQ(config().OpenConfigFile(db::kDefaultConfigFile, handle), EngineConfiguration::kNotInitialized);
+  EXPECT_EQ(config().OpenConfigFile(f_.prefix.Windows(db::kDefaultConfigFile), handle), EngineConfiguration::kNotInitialized);
   EXPECT_EQ(config().Exit(), EngineConfiguration::kNotInitialized);
 
   EXPECT_EQ(config().Init(), EngineConfiguration::kOk);
   EXPECT_EQ(config().GetSysConfig(file), EngineConfiguration::kOk);
-  EXPECT_EQ(file, db::kDefaultConfigFile);
+  EXPECT_EQ(file, f_.prefix.Windows(db::kDefaultConfigFile));
   EXPECT_TRUE(f_.prefix.Exists(kConfigNative)) << "the first start writes the defaults";
 
   EXPECT_EQ(config().Exit(), EngineConfiguration::kOk);
@@ -268,7 +268,7 @@ TEST_F(ConfigurationCalls, MalformedOrMissingFileGivesCodesNotCrashes) {
   f_.prefix.Write(kConfigNative, "[\\SYSTEM\\INIT\\]\nLANGDRIVER=intl\n");
   EXPECT_EQ(config().Init(), EngineConfiguration::kOk);
   Handle handle = 0;
-  EXPECT_EQ(config().OpenConfigFile("C:\\ProgramData\\Classement\\other.cfg", handle), db::kConfigUnreadable);
+  EXPECT_EQ(config().OpenConfigFile(f_.prefix.Windows("C:\\ProgramData\\Classement\\other.cfg"), handle), db::kConfigUnreadable);
   EXPECT_FALSE(f_.prefix.Exists("drive_c/ProgramData/Classement/other.cfg")) << "opening never creates";
   std::uint16_t count = 0;
   EXPECT_EQ(config().ReadRecord(handle, "\\SYSTEM\\INIT\\", count, {}, {}), db::kInvalidHandle);
@@ -277,12 +277,12 @@ TEST_F(ConfigurationCalls, MalformedOrMissingFileGivesCodesNotCrashes) {
 
 TEST_F(ConfigurationCalls, ConfigFileNamedCaseBlindAndReadFromTheSetting) {
   f_.prefix.Write("drive_d/cfg/MY.CFG", "[\\SYSTEM\\INIT\\]\nLANGDRIVER=ascii\n");
-  auto engine = db::NewEngine(*f_.files, db::EngineSettings{"D:\\Cfg\\my.cfg", ""});
+  auto engine = db::NewEngine(*f_.files, db::EngineSettings{f_.prefix.Windows("D:\\Cfg\\my.cfg"), ""});
   EngineConfiguration& calls = engine->Configuration();
   ASSERT_EQ(calls.Init(), EngineConfiguration::kOk);
   std::string file;
   calls.GetSysConfig(file);
-  EXPECT_EQ(file, "D:\\Cfg\\my.cfg");
+  EXPECT_EQ(file, f_.prefix.Windows("D:\\Cfg\\my.cfg"));
   Handle handle = 0;
   ASSERT_EQ(calls.OpenConfigFile(file, handle), EngineConfiguration::kOk);
   std::uint16_t count = 0;

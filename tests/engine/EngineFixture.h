@@ -1,4 +1,5 @@
-// A fresh engine over a throw-away prefix, with its configuration file at the default place.
+// A fresh engine over a throw-away prefix, with its configuration file at the default place (on
+// Windows the same places in the scratch folder: TempPrefix::Windows).
 #pragma once
 
 #include <memory>
@@ -17,7 +18,8 @@ struct EngineFixture {
   EngineFixture() : files(NewFileSystem(prefix.root())), engine(NewEngineHere()) { prefix.MakeFolder("drive_c"); }
 
   std::unique_ptr<db::Engine> NewEngineHere() {
-    return db::NewEngine(*files, db::EngineSettings{db::kDefaultConfigFile, "C:\\Program Files\\Classement\\"});
+    return db::NewEngine(*files, db::EngineSettings{prefix.Windows(db::kDefaultConfigFile),
+                                                    prefix.Windows("C:\\Program Files\\Classement\\")});
   }
 
   TempPrefix prefix;

@@ -12,6 +12,7 @@
 #include "engine/paradox/testing/ProductTables.h"
 #include "engine/paradox/testing/TableWriter.h"
 #include "platform/Errors.h"
+#include "engine/paradox/NativePath.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace classement::testing {
@@ -32,8 +33,8 @@ std::string MessageOf(const std::function<void()>& action) {
 // Every entry of a folder with its size and modification time, to prove nothing was written.
 std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Snapshot(const std::string& folder) {
   std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> entries;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    entries[entry.path().filename().string()] = {entry.file_size(), entry.last_write_time()};
+  for (const auto& entry : std::filesystem::directory_iterator(paradox::PathFromUtf8(folder))) {
+    entries[paradox::Utf8FromPath(entry.path().filename())] = {entry.file_size(), entry.last_write_time()};
   }
   return entries;
 }
@@ -61,7 +62,7 @@ class ParadoxQuery : public ::testing::Test {
     f_.engine->DefaultSession().AddStandardAlias("Quorvane_Paradox", "", "Paradox");
     db_ = f_.engine->NewDatabase();
     db_->SetDatabaseName("Quorvane_Paradox");
-    db_->AddParam("PATH=C:\\Quorvane\\Base\\");
+    db_->AddParam(f_.prefix.Windows("PATH=C:\\Quorvane\\Base\\"));
     db_->SetConnected(true);
     query_ = f_.engine->NewQuery();
     query_->SetDatabaseName("Quorvane_Paradox");
@@ -196,7 +197,7 @@ TEST_F(ParadoxQuery, ErrorsNameWhatIsWrong) {
     query_->ClearSql();
     query_->AddSql(c.sql);
     const std::string message = MessageOf([&] { query_->Open(); });
-    EXPECT_NE(message.find(c.message_part), std::string::npos) << c.sql << " -> " << message;
+    EXPECT_NE(message.find(f_.prefix.Windows(c.message_part)), std::string::npos) << c.sql << " -> " << message;
     EXPECT_FALSE(query_->Active());
     EXPECT_TRUE(query_->Eof());
   }
@@ -204,15 +205,18 @@ TEST_F(ParadoxQuery, ErrorsNameWhatIsWrong) {
 }
 
 TEST_F(ParadoxQuery, ADamagedTableIsAnErrorNamingIt) {
-  std::ofstream(folder_ + "/BROKEN.DB", std::ios::binary) << std::string(300, '\x07');
+  std::ofstream(paradox::PathFromUtf8(folder_ + "/BROKEN.DB"), std::ios::binary) << std::string(300, '\x07');
   Run("SELECT * FROM LETTERS");  // the connection stays usable after
   query_->Close();
   query_->ClearSql();
   query_->AddSql("SELECT * FROM broken");
   const std::string message = MessageOf([&] { query_->Open(); });
   // The table as the user knows it, by its Windows path; never the emulation's own folders.
-  EXPECT_NE(message.find("Table Paradox \xC2\xAB C:\\Quorvane\\Base\\BROKEN.DB \xC2\xBB"), std::string::npos) << message;
+  EXPECT_NE(message.find(f_.prefix.Windows("Table Paradox \xC2\xAB C:\\Quorvane\\Base\\BROKEN.DB \xC2\xBB")), std::string::npos)
+      << message;
+#ifndef _WIN32  // on Windows the folder's own path is its Windows path
   EXPECT_EQ(message.find(f_.prefix.root()), std::string::npos) << message;
+#endif
   EXPECT_FALSE(query_->Active());
 }
 
@@ -277,10 +281,10 @@ TEST_F(ParadoxQuery, TheLanguageDriverDecodesTablesThatNameNoCodePage) {
   const Case cases[] = {{"ascii", "é"}, {"DBWINUS0", "\xE2\x80\x9A"}, {"", "\xE2\x80\x9A"}};
   for (const Case& c : cases) {
     db_->SetConnected(false);
-    db::ConfigDocument config = db::ConfigFile(*f_.files, db::kDefaultConfigFile).Load();
+    db::ConfigDocument config = db::ConfigFile(*f_.files, f_.prefix.Windows(db::kDefaultConfigFile)).Load();
     config.SetValue("\\DRIVERS\\PARADOX\\INIT\\", "LANGDRIVER", c.langdriver);
     config.SetValue("\\SYSTEM\\INIT\\", "LANGDRIVER", "");
-    db::ConfigFile(*f_.files, db::kDefaultConfigFile).Save(config);
+    db::ConfigFile(*f_.files, f_.prefix.Windows(db::kDefaultConfigFile)).Save(config);
     db_->SetConnected(true);
     Run("SELECT T FROM NOPAGE");
     EXPECT_EQ(query_->AsString(0), c.text) << c.langdriver;

@@ -1,5 +1,5 @@
 // SELECT over the public sample tables, read in place: the prefix's drive D: is a link to the
-// shared folder, so nothing is copied and any write would show.
+// shared folder (on Windows the folder itself), so nothing is copied and any write would show.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,19 +13,28 @@ namespace classement::testing {
 namespace {
 
 const std::filesystem::path kRealData = CLASSEMENT_REALDATA_DIR "/paradox";
+// The tables' folder as the engine is given it: the prefix's drive D: on Linux, the folder's own
+// Windows path on Windows (under Wine on the drive Z:, which is Linux's "/").
+#ifdef _WIN32
+const std::string kRealDataFolder = CLASSEMENT_REALDATA_DIR "\\paradox\\";
+#else
+const std::string kRealDataFolder = "D:\\";
+#endif
 
 class RealTables : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::is_directory(kRealData)) GTEST_SKIP() << "no sample tables at " << kRealData;
+#ifndef _WIN32
     std::filesystem::create_directory_symlink(kRealData, f_.prefix.Native("drive_d"));
+#endif
   }
 
   std::unique_ptr<db::Query> Open(const std::string& folder, const std::string& sql) {
     std::string alias = folder;  // an alias name holds no "\"
     for (char& c : alias) c = c == '\\' ? '_' : c;
     if (!f_.engine->DefaultSession().IsAlias(alias)) {
-      f_.engine->DefaultSession().AddStandardAlias(alias, "D:\\" + folder + "\\", "Paradox");
+      f_.engine->DefaultSession().AddStandardAlias(alias, kRealDataFolder + folder + "\\", "Paradox");
     }
     auto db = f_.engine->NewDatabase();
     db->SetDatabaseName(alias);

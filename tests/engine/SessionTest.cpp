@@ -21,6 +21,8 @@ std::string MessageOf(const std::function<void()>& action) {
 class Session : public ::testing::Test {
  protected:
   db::Session& session() { return f_.engine->DefaultSession(); }
+  // The cases' Windows paths as the machine under test names them (TempPrefix::Windows).
+  std::string W(const std::string& text) const { return f_.prefix.Windows(text); }
   EngineFixture f_;
 };
 
@@ -54,7 +56,7 @@ TEST_F(Session, APasswordLineIsNeverWrittenToTheConfiguration) {
 }
 
 TEST_F(Session, RefusedAliasesLeaveTheStoreAsItWas) {
-  session().AddStandardAlias("Base", "C:\\x\\", "Paradox");
+  session().AddStandardAlias("Base", W("C:\\x\\"), "Paradox");
   const std::string before = f_.prefix.Read(kConfigNative);
   struct Case {
     std::function<void()> action;
@@ -78,28 +80,42 @@ TEST_F(Session, RefusedAliasesLeaveTheStoreAsItWas) {
 }
 
 TEST_F(Session, FoldersMustExist) {
-  EXPECT_EQ(session().PrivateDir(), "C:\\Program Files\\Classement\\");
+  EXPECT_EQ(session().PrivateDir(), W("C:\\Program Files\\Classement\\"));
   f_.prefix.MakeFolder("drive_c/Quorvane");
-  session().SetPrivateDir("c:\\QUORVANE\\");
-  EXPECT_EQ(session().PrivateDir(), "c:\\QUORVANE\\");
-  for (const char* missing : {"C:\\Nowhere\\", ""}) {
+  session().SetPrivateDir(W("c:\\QUORVANE\\"));
+  EXPECT_EQ(session().PrivateDir(), W("c:\\QUORVANE\\"));
+  for (const std::string& missing : {W("C:\\Nowhere\\"), std::string()}) {
     EXPECT_NE(MessageOf([&] { session().SetPrivateDir(missing); }).find("n'existe pas"), std::string::npos);
     EXPECT_NE(MessageOf([&] { session().SetNetFileDir(missing); }).find("n'existe pas"), std::string::npos);
   }
-  EXPECT_EQ(session().PrivateDir(), "c:\\QUORVANE\\") << "a refused folder changes nothing";
+  EXPECT_EQ(session().PrivateDir(), W("c:\\QUORVANE\\")) << "a refused folder changes nothing";
   f_.prefix.Write("drive_c/file.txt", "x");
-  EXPECT_THROW(session().SetNetFileDir("C:\\file.txt"), EDatabaseError) << "a file is not a folder";
-  session().SetNetFileDir("C:\\");
+  EXPECT_THROW(session().SetNetFileDir(W("C:\\file.txt")), EDatabaseError) << "a file is not a folder";
+  session().SetNetFileDir(W("C:\\"));
+}
+
+// Sets (or, given nullptr, removes) an environment variable. Windows keeps no empty variable:
+// setting one to "" removes it, which reads alike here.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+#endif
 }
 
 TEST(EngineSettings, ConfigurationFileComesFromTheEnvironmentWithADefault) {
-  ::unsetenv(db::kConfigFileVariable);
+  SetVariable(db::kConfigFileVariable, nullptr);
   EXPECT_EQ(db::DefaultEngineSettings().config_file, "C:\\ProgramData\\Classement\\engine.cfg");
-  ::setenv(db::kConfigFileVariable, "", 1);
+  SetVariable(db::kConfigFileVariable, "");
   EXPECT_EQ(db::DefaultEngineSettings().config_file, "C:\\ProgramData\\Classement\\engine.cfg");
-  ::setenv(db::kConfigFileVariable, "D:\\e.cfg", 1);
+  SetVariable(db::kConfigFileVariable, "D:\\e.cfg");
   EXPECT_EQ(db::DefaultEngineSettings().config_file, "D:\\e.cfg");
-  ::unsetenv(db::kConfigFileVariable);
+  SetVariable(db::kConfigFileVariable, nullptr);
 }
 
 class Connecting : public Session {
@@ -107,7 +123,7 @@ class Connecting : public Session {
   std::unique_ptr<db::Database> Db(const std::string& database_name, std::vector<std::string> params = {}) {
     auto db = f_.engine->NewDatabase();
     db->SetDatabaseName(database_name);
-    for (const std::string& p : params) db->AddParam(p);
+    for (const std::string& p : params) db->AddParam(W(p));
     return db;
   }
 };
@@ -115,7 +131,7 @@ class Connecting : public Session {
 TEST_F(Connecting, FailuresNameTheirCauseAndLeaveTheDatabaseClosed) {
   f_.prefix.MakeFolder("drive_c/Quorvane/Base");
   session().AddStandardAlias("Quorvane_Paradox", "", "Paradox");
-  session().AddStandardAlias("Fixed", "C:\\Gone\\", "Paradox");
+  session().AddStandardAlias("Fixed", W("C:\\Gone\\"), "Paradox");
   struct Case {
     std::string database_name;
     std::vector<std::string> params;
@@ -130,26 +146,26 @@ TEST_F(Connecting, FailuresNameTheirCauseAndLeaveTheDatabaseClosed) {
   };
   for (const Case& c : cases) {
     auto db = Db(c.database_name, c.params);
-    EXPECT_NE(MessageOf([&] { db->SetConnected(true); }).find(c.message_part), std::string::npos) << c.message_part;
+    EXPECT_NE(MessageOf([&] { db->SetConnected(true); }).find(W(c.message_part)), std::string::npos) << c.message_part;
     EXPECT_FALSE(db->Connected());
   }
 }
 
 TEST_F(Connecting, ParamsReplaceTheAliasParametersOfTheirNameOnly) {
   f_.prefix.MakeFolder("drive_c/Quorvane/Base");
-  session().AddStandardAlias("Quorvane_Paradox", "C:\\Gone\\", "Paradox");
+  session().AddStandardAlias("Quorvane_Paradox", W("C:\\Gone\\"), "Paradox");
   auto db = Db("Quorvane_Paradox", {"UNKNOWN=1", "path=C:\\QUORVANE\\Base\\"});
   db->SetConnected(true);
   EXPECT_TRUE(db->Connected());
   db->SetConnected(false);
   db->SetConnected(false);  // disconnecting what is closed does nothing
   EXPECT_FALSE(db->Connected());
-  EXPECT_NE(f_.prefix.Read(kConfigNative).find("PATH=C:\\Gone\\"), std::string::npos) << "the alias is not rewritten";
+  EXPECT_NE(f_.prefix.Read(kConfigNative).find(W("PATH=C:\\Gone\\")), std::string::npos) << "the alias is not rewritten";
 }
 
 TEST_F(Connecting, AliasNameTakesPrecedenceAndQueriesFindTheDatabaseByName) {
   f_.prefix.MakeFolder("drive_c/Quorvane/Base");
-  session().AddStandardAlias("Real", "C:\\Quorvane\\Base\\", "Paradox");
+  session().AddStandardAlias("Real", W("C:\\Quorvane\\Base\\"), "Paradox");
   auto db = Db("Local");
   db->SetAliasName("Real");
   db->SetConnected(true);
@@ -160,7 +176,7 @@ TEST_F(Connecting, AliasNameTakesPrecedenceAndQueriesFindTheDatabaseByName) {
   query->SetDatabaseName("Nobody");
   EXPECT_NE(MessageOf([&] { query->Open(); }).find("n'est pas connectée"), std::string::npos);
   query->SetDatabaseName("LOCAL");
-  EXPECT_NE(MessageOf([&] { query->Open(); }).find("Table introuvable : C:\\Quorvane\\Base\\LETTERS.db"),
+  EXPECT_NE(MessageOf([&] { query->Open(); }).find(W("Table introuvable : C:\\Quorvane\\Base\\LETTERS.db")),
             std::string::npos);
   EXPECT_FALSE(query->Active());
 
@@ -174,7 +190,7 @@ TEST_F(Connecting, AliasNameTakesPrecedenceAndQueriesFindTheDatabaseByName) {
 
 TEST_F(Connecting, ComponentsMayOutliveTheEngineObject) {
   f_.prefix.MakeFolder("drive_c/Base");
-  session().AddStandardAlias("A", "C:\\Base\\", "Paradox");
+  session().AddStandardAlias("A", W("C:\\Base\\"), "Paradox");
   auto db = Db("A");
   db->SetConnected(true);
   auto query = f_.engine->NewQuery();
@@ -190,7 +206,7 @@ TEST_F(Connecting, ComponentsMayOutliveTheEngineObject) {
 TEST_F(Connecting, UnknownLanguageDriverIsReportedAtConnect) {
   f_.prefix.MakeFolder("drive_c/Base");
   f_.prefix.Write(kConfigNative, "[\\SYSTEM\\INIT\\]\nLANGDRIVER=DBWINUS0\n[\\DRIVERS\\PARADOX\\INIT\\]\nLANGDRIVER=Klingon\n");
-  session().AddStandardAlias("A", "C:\\Base\\", "Paradox");
+  session().AddStandardAlias("A", W("C:\\Base\\"), "Paradox");
   auto db = Db("A");
   EXPECT_NE(MessageOf([&] { db->SetConnected(true); }).find("Klingon"), std::string::npos);
   EXPECT_NE(f_.prefix.Read(kConfigNative).find("LANGDRIVER=Klingon"), std::string::npos) << "kept as it is";

@@ -37,7 +37,7 @@ TEST_P(RelocateLetterTest, LeavesTheLetterUnderItsStoredName) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", c.stored, kAside);
+  RelocateLetter(*files, dialogs, DatabaseFolder(), "12", c.stored, At(kAside));
 
   EXPECT_EQ(Snapshot(), c.after);
   EXPECT_TRUE(log.empty()) << log.front();
@@ -156,12 +156,12 @@ TEST_P(RelocationFailureTest, ShowsTheCopyMessageAndKeepsTheLetter) {
   Lay(c.before);
   auto disk = NewFiles();
   FaultyFileSystem files(*disk);
-  files.FailOn(FsOperation::kMoveFile, std::string(kDatabaseFolder) + "Letters\\" + c.failing_source,
+  files.FailOn(FsOperation::kMoveFile, DatabaseFolder() + "Letters\\" + c.failing_source,
                ErrorCode::kDiskFull, "Espace insuffisant sur le disque.");
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", c.stored, kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", c.stored, At(kAside));
 
   const std::string expected =
       std::string("Erreur lors de la copie du courrier \"") + c.message_candidate +
@@ -211,12 +211,12 @@ TEST_P(QuietFailureTest, GoesOnWithoutAMessage) {
   Lay(c.before);
   auto disk = NewFiles();
   FaultyFileSystem files(*disk);
-  files.FailOn(c.operation, std::string(kDatabaseFolder) + "Letters\\" + c.failing_path,
+  files.FailOn(c.operation, DatabaseFolder() + "Letters\\" + c.failing_path,
                ErrorCode::kAccessDenied, "Accès refusé.");
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(Snapshot(), c.after);
@@ -243,14 +243,15 @@ INSTANTIATE_TEST_SUITE_P(
 // The same file under two names is never moved onto itself nor deleted through its other name.
 TEST_F(DiskFixture, APatientFolderLinkedToTheLettersFolderLosesNothing) {
   Lay({{"Letters/report.doc", "L"}, {"Letters/old.HED", "H"}});
-  std::filesystem::create_directory_symlink(".", Base() / "Letters" / "12");
+  std::string why;
+  if (!LinkPatientFolderToLetters(why)) GTEST_SKIP() << "no folder link on this system: " << why;
   const Tree before = Snapshot();
   auto disk = NewFiles();
   FaultyFileSystem files(*disk);
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   EXPECT_EQ(Snapshot(), before);
   EXPECT_TRUE(dialogs.errors.empty());
@@ -260,12 +261,13 @@ TEST_F(DiskFixture, APatientFolderLinkedToTheLettersFolderLosesNothing) {
 // letter itself: it is not deleted, and the letter takes its stored name.
 TEST_F(DiskFixture, ALinkedPatientFolderKeepsALetterUnderADerivedName) {
   Lay({{"Letters/report.HED", "H"}});
-  std::filesystem::create_directory_symlink(".", Base() / "Letters" / "12");
+  std::string why;
+  if (!LinkPatientFolderToLetters(why)) GTEST_SKIP() << "no folder link on this system: " << why;
   auto files = NewFiles();
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(*files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/12", "-> ."}, {"Letters/report.doc", "H"}}));
   EXPECT_TRUE(dialogs.errors.empty());
@@ -286,7 +288,8 @@ class FailedMoveOntoItselfTest : public DiskFixture, public ::testing::WithParam
 TEST_P(FailedMoveOntoItselfTest, DeletesNothing) {
   Lay({{"Letters/report.doc", "L"}});
   if (GetParam().folder_link) {
-    std::filesystem::create_directory_symlink(".", Base() / "Letters" / "12");
+    std::string why;
+    if (!LinkPatientFolderToLetters(why)) GTEST_SKIP() << "no folder link on this system: " << why;
   } else {
     std::filesystem::create_directory(Base() / "Letters" / "12");
     std::filesystem::create_hard_link(Base() / "Letters" / "report.doc", Base() / "Letters" / "12" / "report.doc");
@@ -297,7 +300,7 @@ TEST_P(FailedMoveOntoItselfTest, DeletesNothing) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   EXPECT_EQ(Snapshot(), GetParam().after);
   ASSERT_EQ(dialogs.errors.size(), 1u);
@@ -321,7 +324,7 @@ TEST_F(DiskFixture, AHardLinkInThePatientFolderKeepsTheLetter) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(*files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(*files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   const Tree after = Snapshot();
   ASSERT_EQ(after.count("Letters/12/report.doc"), 1u);
@@ -342,17 +345,20 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 class HostileNameTest : public DiskFixture, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileNameTest, TouchesNothing) {
-  // Bait under every name a hostile row might reach.
+  // Bait under every name a hostile row might reach. A folder named CON is a device name on
+  // Windows, where no such folder can be made: that bait is laid on Linux only.
   Lay({{"Letters/report.doc", "L"}, {"Letters/report.HED", "H"}, {"Letters/HED", "bare"},
-       {"Letters/12/", ""}, {"report.doc", "base"}, {"Letters/x/report.doc", "x"},
-       {"Letters/CON/report.doc", "device"}});
+       {"Letters/12/", ""}, {"report.doc", "base"}, {"Letters/x/report.doc", "x"}});
+#ifndef _WIN32
+  Lay({{"Letters/CON/report.doc", "device"}});
+#endif
   const Tree before = Snapshot();
   auto disk = NewFiles();
   FaultyFileSystem files(*disk);
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, GetParam().patient_id, GetParam().stored, kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), GetParam().patient_id, GetParam().stored, At(kAside));
 
   EXPECT_EQ(Changes(files), Log{});
   EXPECT_TRUE(log.empty());
@@ -388,14 +394,14 @@ TEST_F(DiskFixture, EachFileSetAsideIsNamed) {
   FaultyFileSystem files(*disk);
   // The stored name is not seen at first: the letter is found under a derived name in the letters
   // folder while both names are taken in the patient folder.
-  files.FailOn(FsOperation::kFileExists, "C:\\Base\\Letters\\12\\R.doc", ErrorCode::kNotFound, "", 1);
+  files.FailOn(FsOperation::kFileExists, At("C:\\Base\\Letters\\12\\R.doc"), ErrorCode::kNotFound, "", 1);
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "R.doc", kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", "R.doc", At(kAside));
 
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/12/R.doc", "row 2"}, {ASIDE "R.HED", "row 1"}, {ASIDE "R.doc", "older"}}));
-  EXPECT_EQ(dialogs.set_aside,
+  EXPECT_EQ(Plain(dialogs.set_aside),
             (std::vector<std::string>{
                 "C:\\Base\\Letters\\12\\R.HED -> C:\\Base\\Courriers mis de côté\\T\\12\\R.HED",
                 "C:\\Base\\Letters\\12\\R.doc -> C:\\Base\\Courriers mis de côté\\T\\12\\R.doc"}));
@@ -422,14 +428,14 @@ TEST_P(PatientFolderRenameTest, DestroysNothing) {
   auto disk = NewFiles();
   FaultyFileSystem files(*disk);
   // Found under report.HED: the stored name is not seen at the first look.
-  files.FailOn(FsOperation::kFileExists, "C:\\Base\\Letters\\12\\report.doc", ErrorCode::kNotFound, "", 1);
+  files.FailOn(FsOperation::kFileExists, At("C:\\Base\\Letters\\12\\report.doc"), ErrorCode::kNotFound, "", 1);
   if (c.aside_fails) {
-    files.FailOn(FsOperation::kMoveFile, "C:\\Base\\Letters\\12\\report.doc", ErrorCode::kAccessDenied, "Accès refusé.");
+    files.FailOn(FsOperation::kMoveFile, At("C:\\Base\\Letters\\12\\report.doc"), ErrorCode::kAccessDenied, "Accès refusé.");
   }
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   EXPECT_EQ(Snapshot(), c.after);
   EXPECT_TRUE(dialogs.errors.empty());
@@ -451,11 +457,11 @@ TEST_F(DiskFixture, AFileThatCannotBeSetAsideIsNotReplaced) {
   Lay({{"Letters/report.doc", "L"}, {"Letters/12/report.doc", "other"}});
   auto disk = NewFiles();
   FaultyFileSystem files(*disk);
-  files.FailOn(FsOperation::kMoveFile, "C:\\Base\\Letters\\12\\report.doc", ErrorCode::kAccessDenied, "Accès refusé.");
+  files.FailOn(FsOperation::kMoveFile, At("C:\\Base\\Letters\\12\\report.doc"), ErrorCode::kAccessDenied, "Accès refusé.");
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/report.doc", "L"}, {"Letters/12/report.doc", "other"}, {ASIDE, ""}}));
   ASSERT_EQ(dialogs.errors.size(), 1u);
@@ -488,7 +494,7 @@ TEST_F(DiskFixture, ALetterPlacedByAnotherRunMeanwhileCountsAsPlaced) {
   Log log;
   LoggingDialogs dialogs(log);
 
-  RelocateLetter(files, dialogs, kDatabaseFolder, "12", "report.doc", kAside);
+  RelocateLetter(files, dialogs, DatabaseFolder(), "12", "report.doc", At(kAside));
 
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/12/report.doc", "L"}}));
   EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();

@@ -24,7 +24,7 @@ class RunTest : public DiskFixture {
   void Run(FakeQuery& query, const std::string& caption = "C:\\Base") {
     disk_ = NewFiles();
     files_ = std::make_unique<FaultyFileSystem>(*disk_);
-    main_ = std::make_unique<LoggingMainWindow>(log_, caption);
+    main_ = std::make_unique<LoggingMainWindow>(log_, At(caption));
     RunComponents components{*main_, progress_, dialogs_, *files_, query};
     RunReclassification(components);
   }
@@ -50,11 +50,11 @@ TEST_F(RunTest, WalksEveryRowInOrderAndCloses) {
       "status Gestion du courrier n°1234 (1/2)", "position 1", "process",
       "status Gestion du courrier n°88 (2/2)", "position 2", "process",
       "progress hidden", "still", "cursor", "enable", "process", kDone, "close"};
-  EXPECT_EQ(log_, expected);
-  EXPECT_EQ(main_->SourceCaption(), "C:\\Base\\");
+  EXPECT_EQ(Plain(log_), expected);
+  EXPECT_EQ(Plain(main_->SourceCaption()), "C:\\Base\\");
   EXPECT_EQ(query.sql, std::vector<std::string>{"SELECT * FROM LETTERS"});
   EXPECT_EQ(query.close_calls, 1);
-  EXPECT_EQ(Changes(*files_),
+  EXPECT_EQ(Plain(Changes(*files_)),
             (Log{"mkdir C:\\Base\\Letters\\12",
                  "move C:\\Base\\Letters\\a.doc -> C:\\Base\\Letters\\12\\a.doc",
                  "move C:\\Base\\Letters\\b.HED -> C:\\Base\\Letters\\7\\b.doc"}));
@@ -73,7 +73,7 @@ TEST_F(RunTest, AnEmptyTableCreatesNothingAndSaysSo) {
       "enable", "progress hidden", "process",
       "information Aucun enregistrement a corriger n'a été trouvé. Le programme va être fermé.",
       "close"};
-  EXPECT_EQ(log_, expected);
+  EXPECT_EQ(Plain(log_), expected);
   EXPECT_EQ(query.close_calls, 1);
   EXPECT_TRUE(Changes(*files_).empty());
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/", ""}}));
@@ -92,7 +92,7 @@ TEST_F(RunTest, ATableOfOneRowIsRun) {
       "animate", "max 1", "position 0", "bar shown", "process",
       "status Gestion du courrier n°5 (1/1)", "position 1", "process",
       "progress hidden", "still", "cursor", "enable", "process", kDone, "close"};
-  EXPECT_EQ(log_, expected);
+  EXPECT_EQ(Plain(log_), expected);
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/12/a.doc", "A"}}));
 }
 
@@ -119,12 +119,12 @@ TEST_F(RunTest, AMissingLettersFolderFailsEveryRowAlone) {
   Lay({{"a.doc", "A"}});
   FakeQuery query(kColumns, Rows{{"1", "12", "a.doc", ""}, {"2", "13", "a.doc", ""}});
   const std::string description =
-      NewFiles()->CreateFolder("C:\\Base\\Letters\\12").description();  // what the disk says
+      Plain(NewFiles()->CreateFolder(At("C:\\Base\\Letters\\12")).description());  // what the disk says
   ASSERT_FALSE(description.empty());
 
   Run(query);
 
-  EXPECT_EQ(dialogs_.errors,
+  EXPECT_EQ(Plain(dialogs_.errors),
             (std::vector<std::string>{
                 "Erreur lors de la création du répertoire \"C:\\Base\\Letters\\12\"" +
                     std::string(kAdvice) + description,
@@ -141,7 +141,7 @@ TEST_F(RunTest, AFileBearingThePatientFolderNameSkipsTheRow) {
   Run(query);
 
   ASSERT_EQ(dialogs_.errors.size(), 1u);
-  EXPECT_TRUE(dialogs_.errors[0].starts_with(
+  EXPECT_TRUE(Plain(dialogs_.errors[0]).starts_with(
       "Erreur lors de la création du répertoire \"C:\\Base\\Letters\\12\"" + std::string(kAdvice)))
       << dialogs_.errors[0];
   EXPECT_GT(dialogs_.errors[0].size(),
@@ -159,12 +159,12 @@ TEST_F(RunTest, AFailedMoveShowsTheCopyMessageAndGoesOn) {
   // Fail the first row's move; the second row still moves.
   auto disk = NewFiles();
   FaultyFileSystem files(*disk);
-  files.FailOn(FsOperation::kMoveFile, "C:\\Base\\Letters\\a.HE", ErrorCode::kDiskFull,
+  files.FailOn(FsOperation::kMoveFile, At("C:\\Base\\Letters\\a.HE"), ErrorCode::kDiskFull,
                "Espace insuffisant sur le disque.");
-  LoggingMainWindow main(log_, "C:\\Base");
+  LoggingMainWindow main(log_, At("C:\\Base"));
   RunReclassification(RunComponents{main, progress_, dialogs_, files, query});
 
-  EXPECT_EQ(dialogs_.errors,
+  EXPECT_EQ(Plain(dialogs_.errors),
             std::vector<std::string>{"Erreur lors de la copie du courrier \"a.HE\" vers le "
                                      "sous-répertoire \"12\"" + std::string(kAdvice) +
                                      "Espace insuffisant sur le disque."});
@@ -180,7 +180,7 @@ TEST_F(RunTest, RowsWithHostilePatientIdsAreLeftAloneSilently) {
   Run(query);
 
   EXPECT_TRUE(dialogs_.errors.empty());
-  EXPECT_EQ(Changes(*files_),
+  EXPECT_EQ(Plain(Changes(*files_)),
             (Log{"mkdir C:\\Base\\Letters\\12",
                  "move C:\\Base\\Letters\\c.doc -> C:\\Base\\Letters\\12\\c.doc"}));
   EXPECT_EQ(Snapshot(), (Tree{{"Letters/a.doc", "A"}, {"Letters/b.doc", "B"},
