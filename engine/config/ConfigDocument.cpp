@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/odbc/OdbcDefaults.h"
 #include "platform/Errors.h"
 
 namespace classement::db {
@@ -196,9 +197,9 @@ ConfigDocument ConfigDocument::Defaults() {
   d.Replace("\\DRIVERS\\MSSQL\\INIT\\",
             {{"VERSION", "1.0"},
              {"TYPE", "SERVER"},
-             {"ODBC DRIVER", "FreeTDS"},
-             {"CONNECT TEMPLATE",
-              "DRIVER={DRIVER};SERVER={SERVER};DATABASE={DATABASE};UID={USER};PWD={PASSWORD};TDS_Version=7.4;ClientCharset=UTF-8;"},
+             // The driver and its connection string: one default a system (OdbcDefaults.h).
+             {"ODBC DRIVER", kDefaultOdbcDriver},
+             {"CONNECT TEMPLATE", kDefaultConnectTemplate},
              // Double quotes must delimit string constants, as the utility's queries expect.
              {"SESSION SETUP", "SET QUOTED_IDENTIFIER OFF"},
              {"LOGIN TIMEOUT", "15"},

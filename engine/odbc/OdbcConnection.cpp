@@ -6,11 +6,129 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <iterator>
+
+#include <type_traits>
+
 #include "platform/Errors.h"
 #include "platform/Utf8.h"
+#ifdef _WIN32
+#include "platform/windows/WideText.h"
+#endif
 
 namespace classement::db {
 namespace {
+
+// The calls that pass text or may carry it, one form a system (OdbcConnection.h): the wide calls
+// on Windows, with UTF-8 <-> UTF-16 conversions here, the narrow ones with UTF-8 on Linux. No other
+// function of this file calls the driver manager with text.
+#ifdef _WIN32
+static_assert(std::is_same_v<SQLWCHAR, wchar_t>, "odbc32's wide characters are the system's UTF-16");
+using platform_windows::Narrow;
+using platform_windows::Widen;
+
+SQLRETURN ExecDirectText(SQLHSTMT stmt, const std::string& sql) {
+  std::wstring text = Widen(sql);
+  return SQLExecDirectW(stmt, text.data(), static_cast<SQLINTEGER>(text.size()));
+}
+
+SQLRETURN DriverConnectText(SQLHDBC dbc, const std::string& connection_string) {
+  std::wstring text = Widen(connection_string);
+  SQLWCHAR completed[1024] = {};
+  SQLSMALLINT completed_length = 0;
+  const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, text.data(), static_cast<SQLSMALLINT>(text.size()), completed,
+                                         static_cast<SQLSMALLINT>(std::size(completed)), &completed_length,
+                                         SQL_DRIVER_NOPROMPT);
+  // Both hold the password.
+  std::fill(text.begin(), text.end(), L'\0');
+  std::fill(std::begin(completed), std::end(completed), L'\0');
+  return rc;
+}
+
+// One diagnostic record: its state ("08S01") and its message, in UTF-8.
+SQLRETURN DiagRecordText(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, std::string& state,
+                         std::string& message) {
+  SQLWCHAR state_text[6] = {};
+  SQLINTEGER native = 0;
+  SQLWCHAR message_text[1024] = {};
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state_text, &native, message_text,
+                                      static_cast<SQLSMALLINT>(std::size(message_text) - 1), &length);
+  state = Narrow(state_text);
+  message = Narrow(message_text);
+  return rc;
+}
+
+std::string ColumnNameText(SQLHSTMT stmt, SQLUSMALLINT column) {
+  SQLWCHAR name[256] = {};
+  SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  SQLDescribeColW(stmt, column, name, static_cast<SQLSMALLINT>(std::size(name) - 1), &length, &type, &size, &digits,
+                  &nullable);
+  return Narrow(name);
+}
+
+// Whole-number attributes carry no text, but odbc32 keeps a program on one form of the calls.
+SQLRETURN SetConnectionNumber(SQLHDBC dbc, SQLINTEGER attribute, SQLULEN value) {
+  return SQLSetConnectAttrW(dbc, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+}
+SQLRETURN SetStatementNumber(SQLHSTMT stmt, SQLINTEGER attribute, SQLULEN value) {
+  return SQLSetStmtAttrW(stmt, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+}
+SQLRETURN GetConnectionNumber(SQLHDBC dbc, SQLINTEGER attribute, SQLUINTEGER& value) {
+  return SQLGetConnectAttrW(dbc, attribute, &value, 0, nullptr);
+}
+#else
+SQLRETURN ExecDirectText(SQLHSTMT stmt, const std::string& sql) {
+  std::string text = sql;
+  return SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+}
+
+SQLRETURN DriverConnectText(SQLHDBC dbc, const std::string& connection_string) {
+  std::string text = connection_string;
+  SQLCHAR completed[1024] = {};
+  SQLSMALLINT completed_length = 0;
+  const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                        static_cast<SQLSMALLINT>(text.size()), completed, sizeof completed,
+                                        &completed_length, SQL_DRIVER_NOPROMPT);
+  // Both hold the password.
+  std::fill(text.begin(), text.end(), '\0');
+  std::fill(std::begin(completed), std::end(completed), SQLCHAR{0});
+  return rc;
+}
+
+SQLRETURN DiagRecordText(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, std::string& state,
+                         std::string& message) {
+  SQLCHAR state_text[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message_text[1024] = {};
+  SQLSMALLINT length = 0;
+  const SQLRETURN rc =
+      SQLGetDiagRec(type, handle, record, state_text, &native, message_text, sizeof message_text - 1, &length);
+  state = reinterpret_cast<const char*>(state_text);
+  message = reinterpret_cast<const char*>(message_text);
+  return rc;
+}
+
+std::string ColumnNameText(SQLHSTMT stmt, SQLUSMALLINT column) {
+  SQLCHAR name[256] = {};
+  SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+  SQLULEN size = 0;
+  SQLDescribeCol(stmt, column, name, sizeof name - 1, &length, &type, &size, &digits, &nullable);
+  return reinterpret_cast<const char*>(name);
+}
+
+SQLRETURN SetConnectionNumber(SQLHDBC dbc, SQLINTEGER attribute, SQLULEN value) {
+  return SQLSetConnectAttr(dbc, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+}
+SQLRETURN SetStatementNumber(SQLHSTMT stmt, SQLINTEGER attribute, SQLULEN value) {
+  return SQLSetStmtAttr(stmt, attribute, reinterpret_cast<SQLPOINTER>(value), 0);
+}
+SQLRETURN GetConnectionNumber(SQLHDBC dbc, SQLINTEGER attribute, SQLUINTEGER& value) {
+  return SQLGetConnectAttr(dbc, attribute, &value, 0, nullptr);
+}
+#endif
 
 // UTF-16 (the driver manager's wide characters) to UTF-8; a lone surrogate becomes U+FFFD.
 void AppendUtf16(std::string& out, const SQLWCHAR* text, std::size_t length) {
@@ -54,17 +172,12 @@ struct Failure {
 Failure ReadFailure(SQLSMALLINT type, SQLHANDLE handle, const Handles& handles) {
   Failure failure;
   for (SQLSMALLINT record = 1; record <= 10; ++record) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR message[1024] = {};
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = SQLGetDiagRec(type, handle, record, state, &native, message, sizeof message, &length);
-    if (!SQL_SUCCEEDED(rc)) break;
-    const std::string code(reinterpret_cast<char*>(state));
+    std::string code, message;
+    if (!SQL_SUCCEEDED(DiagRecordText(type, handle, record, code, message))) break;
     if (code == "HYT00" || code == "HYT01") failure.timed_out = true;
     if (code.starts_with("08")) failure.link_lost = true;
     if (!failure.text.empty()) failure.text += " ; ";
-    failure.text += "[" + code + "] " + reinterpret_cast<char*>(message);
+    failure.text += "[" + code + "] " + message;
   }
   if (failure.text.empty()) failure.text = "pas de diagnostic du pilote";
   failure.text = WithoutSecret(failure.text, handles.secret);
@@ -72,7 +185,7 @@ Failure ReadFailure(SQLSMALLINT type, SQLHANDLE handle, const Handles& handles) 
   // to be trusted. Drivers that know tell it through SQL_ATTR_CONNECTION_DEAD.
   SQLUINTEGER dead = SQL_CD_FALSE;
   if (handles.connected &&
-      SQL_SUCCEEDED(SQLGetConnectAttr(handles.dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+      SQL_SUCCEEDED(GetConnectionNumber(handles.dbc, SQL_ATTR_CONNECTION_DEAD, dead)) &&
       dead == SQL_CD_TRUE) {
     failure.link_lost = true;
   }
@@ -106,8 +219,7 @@ class Statement {
     }
     // Every wait of this statement for the server, its execution and each fetch, is bounded.
     if (handles.query_timeout_seconds > 0) {
-      SQLSetStmtAttr(stmt_, SQL_ATTR_QUERY_TIMEOUT,
-                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(handles.query_timeout_seconds)), 0);
+      SetStatementNumber(stmt_, SQL_ATTR_QUERY_TIMEOUT, static_cast<SQLULEN>(handles.query_timeout_seconds));
     }
   }
   ~Statement() {
@@ -120,8 +232,7 @@ class Statement {
 
   // Runs the text; false when the driver refuses it (LastFailure() then says why).
   bool Run(const std::string& sql) {
-    std::string text = sql;
-    const SQLRETURN rc = SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    const SQLRETURN rc = ExecDirectText(stmt_, sql);
     return SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
   }
   Failure LastFailure() const { return ReadFailure(SQL_HANDLE_STMT, stmt_, handles_); }
@@ -148,12 +259,7 @@ class OdbcResult final : public ResultSet {
     SQLSMALLINT columns = 0;
     SQLNumResultCols(statement_->get(), &columns);
     for (SQLSMALLINT i = 1; i <= columns; ++i) {
-      SQLCHAR name[256] = {};
-      SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
-      SQLULEN size = 0;
-      SQLDescribeCol(statement_->get(), static_cast<SQLUSMALLINT>(i), name, sizeof name, &length, &type, &size, &digits,
-                     &nullable);
-      names_.emplace_back(reinterpret_cast<char*>(name));
+      names_.push_back(ColumnNameText(statement_->get(), static_cast<SQLUSMALLINT>(i)));
     }
     values_.resize(names_.size());
     nulls_.resize(names_.size());
@@ -294,16 +400,12 @@ std::shared_ptr<Connection> OpenOdbcConnection(const OdbcDriverSettings& setting
   }
   // A silent server must not hang the utility: the login has its own timeouts, every statement
   // the query timeout (Statement).
-  SQLSetConnectAttr(handles->dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings.login_timeout_seconds)), 0);
-  SQLSetConnectAttr(handles->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings.connection_timeout_seconds)), 0);
+  SetConnectionNumber(handles->dbc, SQL_ATTR_LOGIN_TIMEOUT, static_cast<SQLULEN>(settings.login_timeout_seconds));
+  SetConnectionNumber(handles->dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                      static_cast<SQLULEN>(settings.connection_timeout_seconds));
   std::string connection_string = BuildConnectionString(settings, login);
-  SQLCHAR completed[1024];
-  SQLSMALLINT completed_length = 0;
-  const SQLRETURN rc = SQLDriverConnect(handles->dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection_string.data()),
-                                        SQL_NTS, completed,
-                                        sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT);
+  const SQLRETURN rc = DriverConnectText(handles->dbc, connection_string);
+  std::fill(connection_string.begin(), connection_string.end(), '\0');
   if (!SQL_SUCCEEDED(rc)) {
     throw EDatabaseError("Connexion au serveur '" + WithoutSecret(login.server, login.password) + "' impossible : " +
                          ReadFailure(SQL_HANDLE_DBC, handles->dbc, *handles).text);

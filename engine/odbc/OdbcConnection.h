@@ -1,13 +1,14 @@
 // SQL Server (the MSSQL driver) reached through the ODBC driver manager (unixODBC).
 //
 // What is sent comes from the engine configuration's \DRIVERS\MSSQL\INIT\ record:
-//   ODBC DRIVER        the ODBC driver's name (default FreeTDS)
+//   ODBC DRIVER        the ODBC driver's name (default "SQL Server" on Windows, FreeTDS on Linux:
+//                      OdbcDefaults.h)
 //   CONNECT TEMPLATE   the connection string with placeholders {DRIVER}, {SERVER}, {DATABASE},
 //                      {USER}, {PASSWORD}; each value is escaped for ODBC (see BuildConnectionString).
-//                      The default names TDS_Version=7.4: left to guess, FreeTDS falls back to the
-//                      Sybase protocol after a login timeout and then waits forever on a silent
-//                      server. SQL Server answers a 7.4 login with its own version, old ones too.
-//                      SERVER NAME may carry a port as "host,port".
+//                      The Linux default names TDS_Version=7.4: left to guess, FreeTDS falls back
+//                      to the Sybase protocol after a login timeout and then waits forever on a
+//                      silent server. SQL Server answers a 7.4 login with its own version, old ones
+//                      too. SERVER NAME may carry a port as "host,port".
 //   SESSION SETUP      statements run after login, separated by ";" (outside quotes); empty: none.
 //                      The default turns QUOTED_IDENTIFIER off so that double quotes delimit strings.
 //   LOGIN TIMEOUT, CONNECTION TIMEOUT   seconds (default 15), so that a silent server cannot hang us
@@ -23,6 +24,11 @@
 // which connects again).
 // The password is a secret: it is sent only inside the connection string, and a driver's message
 // in which it appears is never shown (see WithoutSecret).
+// Text goes to the driver manager and comes back in UTF-8 on Linux (unixODBC's narrow calls, which
+// hand the bytes through; its wide calls would narrow them for a driver without wide entry points,
+// SQLite's for one, and lose every character beyond Latin-1), in UTF-16 on Windows (the wide
+// calls only: the narrow ones go through the ANSI code page). Character columns come as
+// SQL_C_WCHAR on both and reach the engine in UTF-8.
 #pragma once
 
 #include <memory>
@@ -31,13 +37,13 @@
 
 #include "engine/Connection.h"
 #include "engine/config/ConfigDocument.h"
+#include "engine/odbc/OdbcDefaults.h"
 
 namespace classement::db {
 
 struct OdbcDriverSettings {
-  std::string driver = "FreeTDS";
-  std::string connect_template =
-      "DRIVER={DRIVER};SERVER={SERVER};DATABASE={DATABASE};UID={USER};PWD={PASSWORD};TDS_Version=7.4;ClientCharset=UTF-8;";
+  std::string driver = kDefaultOdbcDriver;
+  std::string connect_template = kDefaultConnectTemplate;
   std::vector<std::string> session_setup = {"SET QUOTED_IDENTIFIER OFF"};
   long login_timeout_seconds = 15;
   long connection_timeout_seconds = 15;
