@@ -4,7 +4,10 @@
 // up is UTF-8. SQLite's ODBC driver stands in for the server (an in-memory database, filled by
 // the session set-up with ASCII statements only: char() gives the characters), FreeTDS fails the
 // logins. The build writes the private driver list and names it in ODBCSYSINI (a host path: the
-// drivers run on the host's side of Wine).
+// drivers run on the host's side of Wine). SQLite's driver has no wide entry points: unixODBC
+// narrows the wide calls' text for it and keeps only Latin-1, so text with accents goes into a
+// statement only through FreeTDS, which has them, here against the stand-in server of
+// tests/support/FakeTdsServer.h (on Winsock in the Windows build).
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -28,6 +31,7 @@
 #include "engine/Connection.h"
 #include "engine/odbc/OdbcConnection.h"
 #include "platform/Errors.h"
+#include "tests/support/FakeTdsServer.h"
 
 namespace classement::testing {
 namespace {
@@ -234,6 +238,86 @@ TEST_F(OdbcText, ASilentServerFailsWithinTheLoginTimeout) {
   EXPECT_NE(message.find("Timeout expired"), std::string::npos) << message;
   EXPECT_GE(elapsed, std::chrono::milliseconds(1500)) << "failed before the server could answer: " << message;
   EXPECT_LT(elapsed, std::chrono::seconds(30)) << "the login timeout must end the wait";
+}
+
+db::OdbcDriverSettings FreeTdsSettings(long query_timeout_seconds) {
+  db::OdbcDriverSettings settings;
+  settings.driver = "FreeTDS";
+  settings.connect_template = "DRIVER={DRIVER};SERVER={SERVER};DATABASE={DATABASE};UID={USER};PWD={PASSWORD};"
+                              "TDS_Version=7.4;ClientCharset=UTF-8;";
+  settings.login_timeout_seconds = 5;
+  settings.query_timeout_seconds = query_timeout_seconds;
+  return settings;
+}
+
+TEST_F(OdbcText, AStatementWithAccentsReachesTheServerAsWrittenAndItsRowsComeBack) {
+  FakeTdsScript script;
+  script.letters = {{1, "12", "é ç œ €.doc"}, {2, "Zoé", "Lettre à Zoé – reçu n° 5 (œuvre, 12 €) 😀.doc"}, {3, "", ""}};
+  FakeTdsServer server(script);
+  auto connection = db::OpenOdbcConnection(FreeTdsSettings(60), {server.ServerName(), "Quorvane", "sa", "kordal"});
+  const std::string sql = "SELECT * FROM LETTERS WHERE FileName <> 'Œuvre – été, ça coûte 5 € 😀'";
+  std::int64_t count = 0;
+  const auto rows = Rows(*connection, sql, count);
+  EXPECT_EQ(count, 3);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][1], script.letters[i].patient_id) << "row " << i + 1;
+    EXPECT_EQ(rows[i][2], script.letters[i].file_name) << "row " << i + 1;
+  }
+  // The server decoded what came in UTF-16: the statement exactly as the engine was given it.
+  const std::vector<std::string> statements = server.Statements();
+  ASSERT_FALSE(statements.empty());
+  EXPECT_EQ(statements.back(), sql);
+  EXPECT_EQ(statements.front(), "SET QUOTED_IDENTIFIER OFF");
+}
+
+// The query timeout and the lost link hold on the system's own calls: a server falling silent or
+// closing the link ends the wait with the engine's message, and nothing waits on it again.
+TEST_F(OdbcText, ASilentOrLostServerEndsTheWaitWithTheEnginesMessage) {
+  struct Case {
+    const char* name;
+    FakeTdsScript::Point point;
+    FakeTdsScript::Fault fault;
+    const char* message;  // how the message starts
+    const char* driver;   // and the driver's words in it
+    std::size_t rows_read;
+  };
+  const Case cases[] = {
+      {"silent before the select", FakeTdsScript::Point::kLettersSelect, FakeTdsScript::Fault::kSilence,
+       "Le serveur SQL n'a pas répondu dans le délai de 1 s (exécution de la requête) ; la liaison est perdue : [HYT00]", "Timeout expired", 0},
+      {"silent amid the rows", FakeTdsScript::Point::kLettersRows, FakeTdsScript::Fault::kSilence,
+       "Le serveur SQL n'a pas répondu dans le délai de 1 s (lecture d'une ligne) ; la liaison est perdue : [HYT00]", "Timeout expired", 2},
+      {"link closed amid the rows", FakeTdsScript::Point::kLettersRows, FakeTdsScript::Fault::kClose,
+       "La liaison avec le serveur SQL est perdue (lecture d'une ligne) : [", "Unexpected EOF from the server", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTdsScript script;
+    for (long id = 1; id <= 4; ++id) script.letters.push_back({id, std::to_string(id), "lettre é " + std::to_string(id)});
+    script.point = c.point;
+    script.fault = c.fault;
+    script.rows_before_fault = 2;
+    FakeTdsServer server(script);
+    auto connection = db::OpenOdbcConnection(FreeTdsSettings(1), {server.ServerName(), "Quorvane", "sa", "kordal"});
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t rows = 0;
+    const std::string message = MessageOf([&] {
+      std::unique_ptr<db::ResultSet> result = connection->Execute("SELECT * FROM LETTERS");
+      while (result->Fetch()) {
+        EXPECT_EQ(result->Value(2), "lettre é " + std::to_string(rows + 1));
+        ++rows;
+      }
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << message;
+    EXPECT_TRUE(server.FaultPlayed());
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    EXPECT_NE(message.find(c.driver), std::string::npos) << message;
+    EXPECT_EQ(rows, c.rows_read);
+    EXPECT_TRUE(connection->LinkLost());
+    const auto retry = std::chrono::steady_clock::now();
+    EXPECT_EQ(MessageOf([&] { connection->Execute("SELECT * FROM LETTERS"); }), message);
+    EXPECT_LT(std::chrono::steady_clock::now() - retry, std::chrono::milliseconds(500));
+  }
 }
 
 TEST(OdbcDefaults, EachSystemNamesADriverItHas) {

@@ -1,20 +1,112 @@
 #include "tests/support/FakeTdsServer.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+
+#include "platform/Utf8.h"
 
 namespace classement::testing {
 namespace {
+
+// The few socket calls, on Winsock in the Windows build (its tests run under Wine, FreeTDS on the
+// host's side). The header keeps sockets in ints: Windows' socket handles fit in 32 bits. The stop
+// "pipe" is a connected pair of loopback sockets there, as Winsock polls nothing else.
+#ifdef _WIN32
+using PollEntry = WSAPOLLFD;
+int PollSockets(PollEntry* entries, unsigned count) { return ::WSAPoll(entries, count, -1); }
+bool Interrupted() { return false; }
+long ReceiveSome(int fd, char* into, std::size_t size) {
+  return ::recv(static_cast<SOCKET>(fd), into, static_cast<int>(size), 0);
+}
+long SendSome(int fd, const char* from, std::size_t size) {
+  return ::send(static_cast<SOCKET>(fd), from, static_cast<int>(size), 0);
+}
+void CloseSocket(int fd) { ::closesocket(static_cast<SOCKET>(fd)); }
+void ShutdownSocket(int fd) { ::shutdown(static_cast<SOCKET>(fd), SD_BOTH); }
+int NewListener() { return static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0)); }
+int AcceptClient(int listener) { return static_cast<int>(::accept(static_cast<SOCKET>(listener), nullptr, nullptr)); }
+std::string LastSocketError() { return "Winsock error " + std::to_string(::WSAGetLastError()); }
+
+bool MakeStopPair(int pair[2]) {
+  WSADATA data;
+  if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  bool made = listener != INVALID_SOCKET &&
+              ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+              ::listen(listener, 1) == 0 &&
+              ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  SOCKET writer = INVALID_SOCKET, reader = INVALID_SOCKET;
+  if (made) {
+    writer = ::socket(AF_INET, SOCK_STREAM, 0);
+    made = writer != INVALID_SOCKET && ::connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  if (made) {
+    reader = ::accept(listener, nullptr, nullptr);
+    made = reader != INVALID_SOCKET;
+  }
+  if (listener != INVALID_SOCKET) ::closesocket(listener);
+  pair[0] = static_cast<int>(reader);
+  pair[1] = static_cast<int>(writer);
+  return made;
+}
+void SignalStop(int writer) {
+  const char stop = 1;
+  ::send(static_cast<SOCKET>(writer), &stop, 1, 0);
+}
+void CloseStopPair(int pair[2]) {
+  CloseSocket(pair[0]);
+  CloseSocket(pair[1]);
+  ::WSACleanup();
+}
+#else
+using PollEntry = pollfd;
+int PollSockets(PollEntry* entries, unsigned count) { return ::poll(entries, count, -1); }
+bool Interrupted() { return errno == EINTR; }
+long ReceiveSome(int fd, char* into, std::size_t size) { return ::recv(fd, into, size, 0); }
+long SendSome(int fd, const char* from, std::size_t size) { return ::send(fd, from, size, MSG_NOSIGNAL); }
+void CloseSocket(int fd) { ::close(fd); }
+void ShutdownSocket(int fd) { ::shutdown(fd, SHUT_RDWR); }
+int NewListener() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+int AcceptClient(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+std::string LastSocketError() { return std::strerror(errno); }
+
+bool MakeStopPair(int pair[2]) { return ::pipe2(pair, O_CLOEXEC) == 0; }
+void SignalStop(int writer) {
+  const char stop = 1;
+  (void)!::write(writer, &stop, 1);
+}
+void CloseStopPair(int pair[2]) {
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+#endif
+
+PollEntry Watch(int fd, short events) {
+  PollEntry entry{};
+  entry.fd = static_cast<decltype(entry.fd)>(fd);
+  entry.events = events;
+  return entry;
+}
 
 // Packet types (MS-TDS 2.2.3.1.1).
 constexpr std::uint8_t kSqlBatch = 0x01;
@@ -91,12 +183,22 @@ std::string Utf16(const std::string& utf8) {
   return out;
 }
 
-// UTF-16LE bytes to text; only ASCII is kept as such (enough to recognise statements).
+// UTF-16LE bytes to UTF-8, so that a test sees the statement as the driver sent it; a lone
+// surrogate becomes U+FFFD.
 std::string Narrow(const std::string& utf16) {
   std::string out;
+  const auto unit = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(utf16[i]) | (static_cast<unsigned char>(utf16[i + 1]) << 8));
+  };
   for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    const unsigned code = static_cast<unsigned char>(utf16[i]) | (static_cast<unsigned char>(utf16[i + 1]) << 8);
-    out.push_back(code < 0x80 ? static_cast<char>(code) : '?');
+    char32_t code = unit(i);
+    if (code >= 0xD800 && code <= 0xDBFF && i + 3 < utf16.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    AppendUtf8(out, code);
   }
   return out;
 }
@@ -179,9 +281,9 @@ class FakeTdsServer::Session {
   // False when the link closed or the server is stopping.
   bool WaitFor(short events) {
     for (;;) {
-      pollfd fds[2] = {{fd_, events, 0}, {stop_fd_, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
+      PollEntry fds[2] = {Watch(fd_, events), Watch(stop_fd_, POLLIN)};
+      if (PollSockets(fds, 2) < 0) {
+        if (Interrupted()) continue;
         return false;
       }
       if (fds[1].revents != 0) return false;
@@ -192,9 +294,9 @@ class FakeTdsServer::Session {
   bool ReadExactly(char* into, std::size_t size) {
     while (size > 0) {
       if (!WaitFor(POLLIN)) return false;
-      const ssize_t got = ::recv(fd_, into, size, 0);
+      const long got = ReceiveSome(fd_, into, size);
       if (got <= 0) {
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && Interrupted()) continue;
         return false;
       }
       into += got;
@@ -223,9 +325,9 @@ class FakeTdsServer::Session {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
       if (!WaitFor(POLLOUT)) return false;
-      const ssize_t put = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      const long put = SendSome(fd_, bytes.data() + sent, bytes.size() - sent);
       if (put < 0) {
-        if (errno == EINTR) continue;
+        if (Interrupted()) continue;
         return false;
       }
       sent += static_cast<std::size_t>(put);
@@ -261,7 +363,7 @@ class FakeTdsServer::Session {
         silent_ = true;
         break;
       case FakeTdsScript::Fault::kClose:
-        ::shutdown(fd_, SHUT_RDWR);
+        ShutdownSocket(fd_);
         closed_ = true;
         break;
       case FakeTdsScript::Fault::kError: {
@@ -409,14 +511,14 @@ class FakeTdsServer::Session {
 };
 
 FakeTdsServer::FakeTdsServer(FakeTdsScript script) : script_(std::move(script)) {
-  if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (!MakeStopPair(stop_pipe_)) throw std::runtime_error("cannot make the stop pipe: " + LastSocketError());
+  listener_ = NewListener();
   if (listener_ < 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0) {
-    throw std::runtime_error(std::string("cannot listen on the loopback: ") + std::strerror(errno));
+    throw std::runtime_error("cannot listen on the loopback: " + LastSocketError());
   }
   socklen_t length = sizeof address;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -425,8 +527,7 @@ FakeTdsServer::FakeTdsServer(FakeTdsScript script) : script_(std::move(script)) 
 }
 
 FakeTdsServer::~FakeTdsServer() {
-  const char stop = 1;
-  (void)!::write(stop_pipe_[1], &stop, 1);
+  SignalStop(stop_pipe_[1]);
   if (acceptor_.joinable()) acceptor_.join();
   std::vector<std::thread> sessions;
   {
@@ -434,9 +535,8 @@ FakeTdsServer::~FakeTdsServer() {
     sessions.swap(sessions_);
   }
   for (std::thread& session : sessions) session.join();
-  ::close(listener_);
-  ::close(stop_pipe_[0]);
-  ::close(stop_pipe_[1]);
+  CloseSocket(listener_);
+  CloseStopPair(stop_pipe_);
 }
 
 std::string FakeTdsServer::ServerName() const { return "127.0.0.1," + std::to_string(port_); }
@@ -453,13 +553,13 @@ std::chrono::steady_clock::time_point FakeTdsServer::FaultTime() const {
 
 void FakeTdsServer::AcceptLoop() {
   for (;;) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+    PollEntry fds[2] = {Watch(listener_, POLLIN), Watch(stop_pipe_[0], POLLIN)};
+    if (PollSockets(fds, 2) < 0) {
+      if (Interrupted()) continue;
       return;
     }
     if (fds[1].revents != 0) return;
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = AcceptClient(listener_);
     if (client < 0) continue;
     const int number = ++connections_;
     std::lock_guard lock(mutex_);
@@ -469,7 +569,7 @@ void FakeTdsServer::AcceptLoop() {
 
 void FakeTdsServer::Serve(int client, int number) {
   Session(*this, client, stop_pipe_[0], number <= script_.faulty_connections).Run();
-  ::close(client);
+  CloseSocket(client);
 }
 
 void FakeTdsServer::NoteStatement(const std::string& text) {
