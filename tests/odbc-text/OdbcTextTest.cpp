@@ -133,6 +133,25 @@ TEST_F(OdbcText, AccentedValuesComeBackInUtf8Exactly) {
   }
 }
 
+// Why Linux keeps unixODBC's narrow calls: its wide ones would narrow the text for a driver that
+// has no wide entry points (SQLite's) and keep only Latin-1. Under Wine the wide calls of odbc32
+// meet that same narrowing, so there the case cannot hold and is skipped.
+TEST_F(OdbcText, AStatementWithAccentsReachesADriverWithoutWideCalls) {
+#ifdef _WIN32
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    GTEST_SKIP() << "under Wine, unixODBC narrows the wide calls' text for SQLite's driver";
+  }
+#endif
+  auto connection = db::OpenOdbcConnection(SqliteSettings({}), {"", ":memory:", "", ""});
+  const std::string text = "Œuvre – été, ça coûte 5 € 😀";
+  std::int64_t count = 0;
+  const auto rows = Rows(*connection, "SELECT '" + text + "', hex('" + text + "')", count);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], Hex(text));
+  EXPECT_EQ(rows[0][0], text);
+}
+
 TEST_F(OdbcText, ColumnNamesAndServerRefusalsComeThroughTheTextCalls) {
   auto connection = db::OpenOdbcConnection(SqliteSettings({"CREATE TABLE VERSION (MODULE TEXT, VERSION INTEGER)",
                                                            "INSERT INTO VERSION VALUES ('DATABASE', 430)"}),
