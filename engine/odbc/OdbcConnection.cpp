@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <iterator>
-
 #include <type_traits>
 
 #include "platform/Errors.h"
