@@ -14,6 +14,7 @@
 //
 // Every connection is served by a thread of its own; the destructor stops and joins them all,
 // whatever state the driver left its sockets in, so a test never hangs on the server.
+// It builds on Winsock as well, for the Windows build's tests under Wine (tests/odbc-text).
 #pragma once
 
 #include <atomic>
