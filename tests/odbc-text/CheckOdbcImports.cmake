@@ -4,7 +4,8 @@
 # that imports nothing.
 #   cmake -DOBJDUMP=... -DPROGRAM=... -P CheckOdbcImports.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+set(ENV{LC_ALL} C)  # objdump's own words, untranslated
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status TIMEOUT 60)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed (${status})")
 endif()
