@@ -75,6 +75,14 @@ void HeadlessDialogs::NoteSetAside(const std::string& from, const std::string& t
   events_.Write(JsonObject().Text("event", "set-aside").Text("from", from).Text("to", to));
 }
 
+void HeadlessDialogs::NoteReport(const std::string& path) {
+  events_.Write(JsonObject().Text("event", "report").Text("path", path));
+}
+
+void HeadlessDialogs::NoteReportProblem(const std::string& text) {
+  events_.Write(JsonObject().Text("event", "report-problem").Text("text", text));
+}
+
 void HeadlessDialogs::Beep() { events_.Write(JsonObject().Text("event", "beep")); }
 
 std::string HeadlessDialogs::NextAnswerFor(const std::string& /*prompt*/) {

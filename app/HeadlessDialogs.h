@@ -33,6 +33,9 @@ class HeadlessDialogs : public Dialogs {
   void ShowApplicationError(const std::string& text) override;
   // A "set-aside" event naming where the file was and where it now lies.
   void NoteSetAside(const std::string& from, const std::string& to) override;
+  // A "report" event with the report's path, a "report-problem" event with the problem's text.
+  void NoteReport(const std::string& path) override;
+  void NoteReportProblem(const std::string& text) override;
 
   // The next answer for a prompt; stops the program when none is left.
   std::string NextAnswerFor(const std::string& prompt);

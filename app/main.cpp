@@ -2,6 +2,7 @@
 // the layers of step 1 and of the run to the wizard, and hands over to the program's start
 // (app/Program.h): the headless mode, or the windows of the build's front end.
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "app/Program.h"
@@ -16,7 +17,9 @@
 #include "discovery/Discovery.h"
 #include "engine/Engine.h"
 #include "platform/Platform.h"
+#include "platform/AppendFile.h"
 #include "reclassify/Reclassification.h"
+#include "reclassify/RunReport.h"
 
 namespace {
 
@@ -59,7 +62,13 @@ void WireDiscovery(Wizard& main) {
 int main(int argc, char** argv) {
   ProgramParts parts;
   parts.make_machine = MakeMachine;
-  parts.run = [](const RunComponents& components) { RunReclassification(components); };
+  // Each run writes its report into the utility's own data folder.
+  parts.run = [report_folder = NativeChild(DefaultPrefix(), kReportFolderName)](const RunComponents& components) {
+    const std::unique_ptr<CsvRunReport> report = OpenRunReport(report_folder, std::time(nullptr), components.dialogs);
+    RunComponents with_report = components;
+    with_report.recorder = report.get();
+    RunReclassification(with_report);
+  };
   parts.wire_discovery = WireDiscovery;
 #ifdef CLASSEMENT_QT_WINDOWS
   parts.windows = RunQtWindows;

@@ -50,6 +50,13 @@ class Dialogs {
   // A file moved out of the way instead of being deleted (Windows paths): the headless transcript
   // names it; the windows show nothing.
   virtual void NoteSetAside(const std::string& /*from*/, const std::string& /*to*/) {}
+
+  // The run's report was created at that path (a native path of the utility's own data folder):
+  // the headless transcript names it; the windows show nothing.
+  virtual void NoteReport(const std::string& /*path*/) {}
+  // The run's report cannot be made or written any more (French text): the headless transcript
+  // says it; the windows show nothing, and the run goes on.
+  virtual void NoteReportProblem(const std::string& /*text*/) {}
 };
 
 }  // namespace classement

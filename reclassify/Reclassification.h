@@ -7,6 +7,7 @@
 #include "platform/DatabaseEngine.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
+#include "reclassify/RunRecord.h"
 #include "reclassify/RunWindows.h"
 
 namespace classement {
@@ -17,6 +18,7 @@ struct RunComponents {
   Dialogs& dialogs;
   FileSystem& files;
   db::Query& query;  // Query1, bound to the open connection, closed
+  RunRecorder* recorder = nullptr;  // told what became of every row (the run's report); may be null
 };
 
 // The folder, beside the letters folder, where a run puts the files that were in its letters' way.
@@ -49,12 +51,15 @@ std::string SetAsideFolder(const std::string& database_folder, std::time_t start
 // there) counts as placed and shows nothing. A patient id or stored name that could lead outside
 // the patient folder, or that Windows would read otherwise (see SafeName.h), leaves everything
 // untouched and shows nothing. Never throws.
-void RelocateLetter(FileSystem& files, Dialogs& dialogs, const std::string& database_folder,
-                    const std::string& patient_id, const std::string& stored_name,
-                    const std::string& aside_folder);
+//
+// Returns what became of the letter: where its file was found, the outcome, and the detail (why a
+// name was refused, the message shown, the files set aside or deleted in its way).
+LetterResult RelocateLetter(FileSystem& files, Dialogs& dialogs, const std::string& database_folder,
+                            const std::string& patient_id, const std::string& stored_name,
+                            const std::string& aside_folder);
 // The same with the set-aside folder of a run starting now.
-void RelocateLetter(FileSystem& files, Dialogs& dialogs, const std::string& database_folder,
-                    const std::string& patient_id, const std::string& stored_name);
+LetterResult RelocateLetter(FileSystem& files, Dialogs& dialogs, const std::string& database_folder,
+                            const std::string& patient_id, const std::string& stored_name);
 
 // BtExecuterClick's work. Each ordinary end clicks "&Fermer". An error that ends the run early
 // (the query cannot be opened, a column is missing, the engine fails moving on) is thrown to the

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <exception>
 #include <string>
 
 #include "platform/WindowsPath.h"
@@ -25,23 +26,30 @@ void GiveWindowsBack(const RunComponents& c) {
 
 // One row: its patient folder made sure of, then its letter relocated. A folder that cannot be
 // created shows the folder message and the letter is not looked for.
-void HandleRow(const RunComponents& c, const std::string& database_folder, const std::string& aside_folder) {
-  const std::string patient_id = c.query.FieldAsString("Patients_ID");
+// The row's stored name is read where the run has always read it: once the patient folder is made
+// sure of (a missing column then fails after that folder, as it always has).
+LetterResult HandleRow(const RunComponents& c, const std::string& database_folder,
+                       const std::string& aside_folder, LetterRecord& record) {
   // A patient id that is empty, or that could lead outside the letters folder, names no folder we
   // may create; its letter stays where it is, as for a letter that is missing.
-  if (!IsSafeFolderName(patient_id)) return;
+  if (const char* why = UnsafeFolderNameReason(record.patient_id)) {
+    record.stored_name = c.query.FieldIndex("FileName") >= 0 ? c.query.FieldAsString("FileName") : std::string();
+    return LetterResult{LetterOutcome::kUnsafePatientId, {}, {},
+                        std::string("identifiant de patient refusé : ") + why};
+  }
 
-  const std::string patient_folder = Concat({database_folder, "Letters\\", patient_id});
+  const std::string patient_folder = Concat({database_folder, "Letters\\", record.patient_id});
   if (!c.files.FolderExists(patient_folder)) {
     const Status created = c.files.CreateFolder(patient_folder);
     if (!created.ok()) {
-      c.dialogs.ShowMessage(MessageKind::kError,
-                            FolderMessage(patient_folder, created.description()));
-      return;
+      record.stored_name = c.query.FieldIndex("FileName") >= 0 ? c.query.FieldAsString("FileName") : std::string();
+      std::string message = FolderMessage(patient_folder, created.description());
+      c.dialogs.ShowMessage(MessageKind::kError, message);
+      return LetterResult{LetterOutcome::kFailed, {}, {}, std::move(message)};
     }
   }
-  RelocateLetter(c.files, c.dialogs, database_folder, patient_id,
-                 c.query.FieldAsString("FileName"), aside_folder);
+  record.stored_name = c.query.FieldAsString("FileName");
+  return RelocateLetter(c.files, c.dialogs, database_folder, record.patient_id, record.stored_name, aside_folder);
 }
 
 // Steps up to the last row; the caller closes the query and the program.
@@ -51,6 +59,7 @@ void WalkLetters(const RunComponents& c) {
 
   const std::string database_folder = WithTrailingBackslash(c.main.SourceCaption());
   c.main.SetSourceCaption(database_folder);
+  if (c.recorder != nullptr) c.recorder->Start(database_folder);
 
   c.progress.SetStatus(kSearching);
   c.progress.SetBarVisible(false);
@@ -61,11 +70,13 @@ void WalkLetters(const RunComponents& c) {
   c.query.AddSql("SELECT * FROM LETTERS");
   c.query.Open();
 
+  if (c.recorder != nullptr) c.recorder->Total(c.query.RecordCount());
   if (c.query.RecordCount() < 1) {
     // The cursor stays the hourglass on this path: the program closes right after the message.
     c.main.SetEnabled(true);
     c.progress.Hide();
     c.main.ProcessMessages();
+    if (c.recorder != nullptr) c.recorder->Finish(true, {});
     c.dialogs.ShowMessage(MessageKind::kInformation, kNothingToDo);
     return;
   }
@@ -80,10 +91,13 @@ void WalkLetters(const RunComponents& c) {
   const std::string aside_folder = SetAsideFolder(database_folder, std::time(nullptr));
   long long counter = 0;
   std::string status;  // its storage serves every letter
+  LetterRecord record;  // likewise
   while (!c.query.Eof()) {
     ++counter;
+    record.row = counter;
+    record.letter_id = c.query.FieldAsString("LETTERS_ID");
     status.assign("Gestion du courrier n°")
-        .append(c.query.FieldAsString("LETTERS_ID"))
+        .append(record.letter_id)
         .append(" (")
         .append(std::to_string(counter))
         .append("/")
@@ -92,7 +106,9 @@ void WalkLetters(const RunComponents& c) {
     c.progress.SetStatus(status);
     c.progress.SetPosition(counter);
     c.main.ProcessMessages();
-    HandleRow(c, database_folder, aside_folder);
+    record.patient_id = c.query.FieldAsString("Patients_ID");
+    record.result = HandleRow(c, database_folder, aside_folder, record);
+    if (c.recorder != nullptr) c.recorder->Letter(record);
     c.query.Next();
   }
 
@@ -101,15 +117,23 @@ void WalkLetters(const RunComponents& c) {
   c.main.SetBusyCursor(false);
   c.main.SetEnabled(true);
   c.main.ProcessMessages();
+  if (c.recorder != nullptr) c.recorder->Finish(true, {});
   c.dialogs.ShowMessage(MessageKind::kInformation, kDone);
 }
 
 }  // namespace
 
 void RunReclassification(const RunComponents& components) {
+  // The report is finished before any box of the end shows: a run left at its last box is told
+  // whole.
   try {
     WalkLetters(components);
+  } catch (const std::exception& e) {
+    if (components.recorder != nullptr) components.recorder->Finish(false, e.what());
+    GiveWindowsBack(components);
+    throw;
   } catch (...) {
+    if (components.recorder != nullptr) components.recorder->Finish(false, "erreur inconnue");
     GiveWindowsBack(components);
     throw;
   }

@@ -30,36 +30,46 @@ bool IsDeviceName(std::string_view name) {
   return false;
 }
 
-// The rules shared by folder and file names; the final character is checked by the callers.
-bool PassesCommonRules(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameBytes) return false;
+// Why a name fails the rules shared by folder and file names (the final character is checked by
+// the callers); nullptr when it passes them.
+const char* CommonRulesFailure(std::string_view name) {
+  if (name.empty()) return "nom vide";
+  if (name.size() > kMaxNameBytes) return "nom de plus de 255 octets";
   bool only_dots_and_blanks = true;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
+    if (byte < 0x20 || byte == 0x7F) return "caractère de contrôle";
     switch (c) {
       case '\\': case '/': case ':': case '<': case '>': case '"': case '|': case '?': case '*':
-        return false;
+        return "caractère interdit (\\ / : < > \" | ? *)";
       default:
         break;
     }
     if (c != '.' && c != ' ') only_dots_and_blanks = false;
   }
-  if (only_dots_and_blanks) return false;
-  if (name.back() == ' ') return false;
-  return !IsDeviceName(name);
+  if (only_dots_and_blanks) return "nom fait seulement de points et d'espaces";
+  if (name.back() == ' ') return "espace à la fin";
+  if (IsDeviceName(name)) return "nom de périphérique de Windows";
+  return nullptr;
 }
 
 }  // namespace
 
-bool IsSafeFolderName(std::string_view name) {
-  return PassesCommonRules(name) && name.back() != '.';
+const char* UnsafeFolderNameReason(std::string_view name) {
+  if (const char* failure = CommonRulesFailure(name)) return failure;
+  if (name.back() == '.') return "point à la fin";
+  return nullptr;
 }
 
-bool IsSafeFileName(std::string_view name) {
-  if (!PassesCommonRules(name) || name.ends_with("..")) return false;
+const char* UnsafeFileNameReason(std::string_view name) {
+  if (const char* failure = CommonRulesFailure(name)) return failure;
   // "report ." designates "report " here but "report" on Windows: refused like a trailing blank.
-  return !name.ends_with(" .");
+  if (name.ends_with("..") || name.ends_with(" .")) return "points ou espace avant le point final";
+  return nullptr;
 }
+
+bool IsSafeFolderName(std::string_view name) { return UnsafeFolderNameReason(name) == nullptr; }
+
+bool IsSafeFileName(std::string_view name) { return UnsafeFileNameReason(name) == nullptr; }
 
 }  // namespace classement

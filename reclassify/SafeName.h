@@ -21,4 +21,9 @@ bool IsSafeFolderName(std::string_view name);
 // refused.
 bool IsSafeFileName(std::string_view name);
 
+// Why a name is refused, in French, for the run's report ("nom vide", "caractère interdit (...)",
+// "nom de périphérique de Windows", ...); nullptr when it is safe.
+const char* UnsafeFolderNameReason(std::string_view name);
+const char* UnsafeFileNameReason(std::string_view name);
+
 }  // namespace classement

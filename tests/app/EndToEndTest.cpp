@@ -45,23 +45,27 @@ void EndToEndTest::Run_data() {
   QTest::addColumn<QList<Letter>>("letters");
   QTest::addColumn<QStringList>("messages");  // the message events' texts, in order
   QTest::addColumn<QStringList>("moved");     // files under Letters\ afterwards
+  QTest::addColumn<QStringList>("outcomes");  // the report's "Résultat" column, a row a line
 
   const QString done = "La modification des courriers est terminée. Le programme va être fermé.";
   QTest::newRow("three letters, two patients")
       << QList<Letter>{{12, "a.doc", "a.doc"}, {12, "Été 2024.doc", "Été 2024.doc"}, {7, "c.doc", "C.DOC"}}
-      << QStringList{done} << QStringList{"12/a.doc", "12/Été 2024.doc", "7/c.doc"};
+      << QStringList{done} << QStringList{"12/a.doc", "12/Été 2024.doc", "7/c.doc"}
+      << QStringList{"déplacé", "déplacé", "déplacé"};
   QTest::newRow("a letter with no file") << QList<Letter>{{3, "gone.doc", ""}, {4, "b.doc", "b.doc"}}
-                                         << QStringList{done} << QStringList{"3", "4/b.doc"};
+                                         << QStringList{done} << QStringList{"3", "4/b.doc"}
+                                         << QStringList{"introuvable", "déplacé"};
   QTest::newRow("no letters")
       << QList<Letter>{}
       << QStringList{"Aucun enregistrement a corriger n'a été trouvé. Le programme va être fermé."}
-      << QStringList{};
+      << QStringList{} << QStringList{};
 }
 
 void EndToEndTest::Run() {
   QFETCH(QList<Letter>, letters);
   QFETCH(QStringList, messages);
   QFETCH(QStringList, moved);
+  QFETCH(QStringList, outcomes);
 
   QTemporaryDir prefix;
   QVERIFY(prefix.isValid());
@@ -102,6 +106,7 @@ void EndToEndTest::Run() {
   QStringList progress;
   QString idle;
   QString last;
+  QStringList reports;
   for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
     if (line.isEmpty()) continue;
     const QJsonObject event = QJsonDocument::fromJson(line).object();
@@ -109,6 +114,8 @@ void EndToEndTest::Run() {
     const QString kind = event["event"].toString();
     if (kind == "message") shown << event["text"].toString();
     if (kind == "progress") progress << event["text"].toString();
+    if (kind == "report") reports << event["path"].toString();
+    QVERIFY2(kind != "report-problem", line.constData());
     if (kind == "idle" && idle.isEmpty()) {
       QCOMPARE(event["step"].toInt(), 2);
       QCOMPARE(event["LSource"].toString(), QString("C:\\Quorvane\\Base\\"));
@@ -125,6 +132,26 @@ void EndToEndTest::Run() {
   if (!letters.isEmpty()) {
     QCOMPARE(progress.last(), QString("Gestion du courrier n°%1 (%1/%1)").arg(letters.size()));
   }
+
+  // The run's report, in the prefix's report folder: a line a row, then the totals.
+  QCOMPARE(reports.size(), 1);
+  QCOMPARE(QFileInfo(reports[0]).absolutePath(), QDir(prefix.path() + "/Rapports").absolutePath());
+  QFile report(reports[0]);
+  QVERIFY(report.open(QIODevice::ReadOnly));
+  const QByteArray report_bytes = report.readAll();
+  QVERIFY(report_bytes.startsWith("\xEF\xBB\xBFLigne;LETTERS_ID;Patients_ID;FileName;"));
+  const QStringList report_lines = QString::fromUtf8(report_bytes).split("\r\n");
+  QStringList report_outcomes;
+  for (qsizetype i = 1; i < report_lines.size() && !report_lines[i].isEmpty(); ++i) {
+    const QStringList fields = report_lines[i].split(';');
+    QCOMPARE(fields.size(), 8);
+    QCOMPARE(fields[0], QString::number(i));
+    QCOMPARE(fields[3], letters[i - 1].file_name);
+    report_outcomes << fields[6];
+  }
+  QCOMPARE(report_outcomes, outcomes);
+  QVERIFY(report_bytes.endsWith("Traitement;terminé\r\n"));
+  QVERIFY(report_bytes.contains(QString("Total;lignes traitées;%1\r\n").arg(letters.size()).toUtf8()));
 
   QStringList found;
   QDir letters_dir(base + "/Letters");

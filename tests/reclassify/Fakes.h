@@ -95,6 +95,10 @@ class LoggingDialogs final : public Dialogs {
   std::optional<std::string> OpenFile(const OpenDialogSettings&) override;
   void Beep() override { log_.push_back("beep"); }
   void NoteSetAside(const std::string& from, const std::string& to) override { set_aside.push_back(from + " -> " + to); }
+  std::vector<std::string> reports;          // the paths of the reports made, in order
+  std::vector<std::string> report_problems;  // the report problems told, in order
+  void NoteReport(const std::string& path) override { reports.push_back(path); }
+  void NoteReportProblem(const std::string& text) override { report_problems.push_back(text); }
 
  private:
   Log& log_;

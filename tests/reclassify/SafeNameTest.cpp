@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "reclassify/SafeName.h"
 #include "tests/support/CaseName.h"
@@ -56,6 +57,35 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"lpt5.x", false, false}, NameCase{"COM\xC2\xB9", false, false},
         NameCase{"CONIN$", false, false}, NameCase{"conout$.x", false, false}),
     [](const auto& row) { return ::classement::testing::CaseNameAt(row.index, row.param.name); });
+
+// The reason given for a refused name is the rule it breaks; a safe name has none.
+TEST(SafeNameReason, NamesTheRuleBroken) {
+  struct ReasonCase {
+    std::string name;
+    const char* folder_reason;  // nullptr: safe
+    const char* file_reason;
+  };
+  const std::vector<ReasonCase> cases = {
+      {"12", nullptr, nullptr},
+      {"", "nom vide", "nom vide"},
+      {std::string(256, 'a'), "nom de plus de 255 octets", "nom de plus de 255 octets"},
+      {"a\tb", "caractère de contrôle", "caractère de contrôle"},
+      {"..\\x", "caractère interdit (\\ / : < > \" | ? *)", "caractère interdit (\\ / : < > \" | ? *)"},
+      {"..", "nom fait seulement de points et d'espaces", "nom fait seulement de points et d'espaces"},
+      {"12 ", "espace à la fin", "espace à la fin"},
+      {"com1.doc", "nom de périphérique de Windows", "nom de périphérique de Windows"},
+      {"report.", "point à la fin", nullptr},
+      {"report..", "point à la fin", "points ou espace avant le point final"},
+      {"report .", "point à la fin", "points ou espace avant le point final"},
+  };
+  for (const ReasonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* folder = UnsafeFolderNameReason(c.name);
+    const char* file = UnsafeFileNameReason(c.name);
+    EXPECT_EQ(folder == nullptr ? std::string("(sûr)") : folder, c.folder_reason == nullptr ? "(sûr)" : c.folder_reason);
+    EXPECT_EQ(file == nullptr ? std::string("(sûr)") : file, c.file_reason == nullptr ? "(sûr)" : c.file_reason);
+  }
+}
 
 }  // namespace
 }  // namespace classement

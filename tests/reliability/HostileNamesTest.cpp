@@ -124,7 +124,11 @@ TEST(HostileNames, NoFileOperationOutsideThePatientFolder) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   bool done = false;
+  std::string report;  // the run's report, relative to the prefix
   for (const auto& event : testing::ParseJsonLines(result.out)) {
+    if (event.count("event") && event.at("event") == "report") {
+      report = fs::relative(fs::path(event.at("path")), prefix).generic_string();
+    }
     if (event.count("text") && event.at("text") ==
                                    "La modification des courriers est terminée. Le programme va être fermé.") {
       done = true;
@@ -143,13 +147,21 @@ TEST(HostileNames, NoFileOperationOutsideThePatientFolder) {
   }
   EXPECT_FALSE(after.contains("drive_c/Quorvane/Base/Letters/ok.doc"));
   EXPECT_EQ(after.count("drive_c/Quorvane/Base/Letters/12/ok.doc"), 1u);
-  // Nothing new but the patient folders of the rows whose ids are plain names, and the engine's
-  // own configuration.
+  // The report tells every row, and only the ordinary one as moved.
+  ASSERT_TRUE(report.starts_with("Rapports/")) << result.out;
+  ASSERT_TRUE(after.contains(report));
+  const std::string& lines = after.at(report);
+  EXPECT_EQ(lines.find(";déplacé;\r\n"), lines.rfind(";déplacé;\r\n")) << lines;
+  EXPECT_NE(lines.find(";12;ok.doc;C:\\Quorvane\\Base\\Letters\\;ok.doc;déplacé;"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(";laissé : identifiant de patient refusé;identifiant de patient refusé : "), std::string::npos);
+  EXPECT_NE(lines.find("Traitement;terminé"), std::string::npos);
+  // Nothing new but the patient folders of the rows whose ids are plain names, the engine's own
+  // configuration, and the report in the prefix's report folder.
   const std::set<std::string> allowed_folders = {"drive_c/Quorvane/Base/Letters/12",
                                                  "drive_c/Quorvane/Base/Letters/" + long_name};
   for (const auto& [path, bytes] : after) {
     if (before.contains(path) || path == "drive_c/Quorvane/Base/Letters/12/ok.doc") continue;
-    if (allowed_folders.contains(path)) continue;
+    if (allowed_folders.contains(path) || path == "Rapports" || path == report) continue;
     if (path.starts_with("drive_c/ProgramData")) continue;  // the engine's configuration file
     ADD_FAILURE() << "apparu : " << path;
   }
