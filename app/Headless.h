@@ -15,6 +15,7 @@
 #include "app/HeadlessDialogs.h"
 #include "app/JsonLines.h"
 #include "app/Shell.h"
+#include "app/TerminalProgress.h"
 #include "app/Wizard.h"
 #include "reclassify/RunWindows.h"
 
@@ -27,23 +28,34 @@ class HeadlessView : public WizardView {
   void ProcessEvents() override {}
 };
 
-// The progress window where there is none: each status text goes to the observer (when set).
+// The progress window where there is none: each status text goes to the observer (when set), the
+// gauge to the terminal's progress bar (when set).
 class HeadlessProgress : public RunProgressWindow {
  public:
   void SetStatusObserver(std::function<void(const std::string&)> observer) {
     observer_ = std::move(observer);
   }
+  void SetBar(TerminalProgressBar* bar) { bar_ = bar; }
   void SetStatus(const std::string& text) override {
     if (observer_) observer_(text);
   }
-  void SetBarVisible(bool) override {}
-  void SetMaximum(long long) override {}
-  void SetPosition(long long) override {}
+  void SetBarVisible(bool visible) override {
+    if (bar_ != nullptr) bar_->SetVisible(visible);
+  }
+  void SetMaximum(long long maximum) override {
+    if (bar_ != nullptr) bar_->SetMaximum(maximum);
+  }
+  void SetPosition(long long position) override {
+    if (bar_ != nullptr) bar_->SetPosition(position);
+  }
   void Show() override {}
-  void Hide() override {}
+  void Hide() override {
+    if (bar_ != nullptr) bar_->Hide();
+  }
 
  private:
   std::function<void(const std::string&)> observer_;
+  TerminalProgressBar* bar_ = nullptr;
 };
 
 // Shows the wizard (which runs the first step evaluation) and plays the answers until the

@@ -34,6 +34,8 @@ constexpr const char* kHelpBody =
     "  --answers FICHIER     (avec --headless) les réponses aux questions, une par ligne ; sinon\n"
     "                        l'entrée standard\n"
     "  --progress            (avec --headless) les textes d'avancement du traitement\n"
+    "                        (sur un terminal, --headless dessine aussi une barre d'avancement\n"
+    "                        sur la sortie d'erreur : nombre, rythme, temps restant)\n"
     "  --database DOSSIER    ouvre directement ce dossier de tables Paradox (chemin Windows), sans\n"
     "                        chercher l'installation du logiciel\n"
     "  --screenshots DOSSIER dessine les fenêtres en images PNG dans ce dossier\n"
@@ -102,6 +104,9 @@ int RunHeadless(const ProgramOptions& options, const ProgramParts& parts) {
         events.Write(JsonObject().Text("event", "progress").Text("text", text));
       });
     }
+    // On a terminal, unattended runs on a server see how far the run is.
+    TerminalProgressBar bar(std::cerr);
+    if (StandardErrorIsTerminal()) progress.SetBar(&bar);
     wizard.SetProgressWindow(&progress);
     code = FinalExitCode(*machine, RunHeadlessLoop(wizard, shell, dialogs, answers, events));
   }
