@@ -79,6 +79,10 @@ void HeadlessDialogs::NoteReport(const std::string& path) {
   events_.Write(JsonObject().Text("event", "report").Text("path", path));
 }
 
+void HeadlessDialogs::NoteJournal(const std::string& path) {
+  events_.Write(JsonObject().Text("event", "journal").Text("path", path));
+}
+
 void HeadlessDialogs::NoteReportProblem(const std::string& text) {
   events_.Write(JsonObject().Text("event", "report-problem").Text("text", text));
 }

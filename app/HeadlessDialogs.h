@@ -36,6 +36,8 @@ class HeadlessDialogs : public Dialogs {
   // A "report" event with the report's path, a "report-problem" event with the problem's text.
   void NoteReport(const std::string& path) override;
   void NoteReportProblem(const std::string& text) override;
+  // A "journal" event with the journal's path.
+  void NoteJournal(const std::string& path) override;
 
   // The next answer for a prompt; stops the program when none is left.
   std::string NextAnswerFor(const std::string& prompt);

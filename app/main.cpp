@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "platform/AppendFile.h"
 #include "reclassify/Reclassification.h"
+#include "reclassify/RunJournal.h"
 #include "reclassify/RunReport.h"
 
 namespace {
@@ -64,9 +65,14 @@ int main(int argc, char** argv) {
   parts.make_machine = MakeMachine;
   // Each run writes its report into the utility's own data folder.
   parts.run = [report_folder = NativeChild(DefaultPrefix(), kReportFolderName)](const RunComponents& components) {
-    const std::unique_ptr<CsvRunReport> report = OpenRunReport(report_folder, std::time(nullptr), components.dialogs);
+    const std::time_t start = std::time(nullptr);
+    const std::unique_ptr<CsvRunReport> report = OpenRunReport(report_folder, start, components.dialogs);
+    // The journal beside the report; where the report could not be made, neither can it.
+    const std::unique_ptr<RunJournal> journal =
+        report->Writing() ? OpenRunJournal(report->Path(), start, components.dialogs) : nullptr;
     RunComponents with_report = components;
     with_report.recorder = report.get();
+    with_report.journal = journal.get();
     RunReclassification(with_report);
   };
   parts.wire_discovery = WireDiscovery;

@@ -54,6 +54,8 @@ class Dialogs {
   // The run's report was created at that path (a native path of the utility's own data folder):
   // the headless transcript names it; the windows show nothing.
   virtual void NoteReport(const std::string& /*path*/) {}
+  // The run's journal of file operations was created at that path: likewise.
+  virtual void NoteJournal(const std::string& /*path*/) {}
   // The run's report cannot be made or written any more (French text): the headless transcript
   // says it; the windows show nothing, and the run goes on.
   virtual void NoteReportProblem(const std::string& /*text*/) {}

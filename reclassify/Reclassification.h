@@ -12,6 +12,8 @@
 
 namespace classement {
 
+class RunJournal;
+
 struct RunComponents {
   RunMainWindow& main;
   RunProgressWindow& progress;
@@ -19,6 +21,7 @@ struct RunComponents {
   FileSystem& files;
   db::Query& query;  // Query1, bound to the open connection, closed
   RunRecorder* recorder = nullptr;  // told what became of every row (the run's report); may be null
+  RunJournal* journal = nullptr;    // notes every file operation before it is made; may be null
 };
 
 // The folder, beside the letters folder, where a run puts the files that were in its letters' way.

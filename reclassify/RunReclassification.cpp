@@ -1,10 +1,13 @@
 #include <ctime>
+#include <deque>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/WindowsPath.h"
 #include "reclassify/Messages.h"
 #include "reclassify/Reclassification.h"
+#include "reclassify/RunJournal.h"
 #include "reclassify/SafeName.h"
 
 namespace classement {
@@ -15,6 +18,10 @@ constexpr const char* kNothingToDo =
     "Aucun enregistrement a corriger n'a été trouvé. Le programme va être fermé.";
 constexpr const char* kDone = "La modification des courriers est terminée. Le programme va être fermé.";
 
+// The rows read ahead of their handling at a time: the journal's intentions for all of them reach
+// the disk in one sync before the first of their letters moves.
+constexpr std::size_t kRowsAhead = 256;
+
 // The windows as an error that ends the run leaves them: the user gets a working main window back
 // before the default error box shows the error.
 void GiveWindowsBack(const RunComponents& c) {
@@ -24,42 +31,87 @@ void GiveWindowsBack(const RunComponents& c) {
   c.main.SetEnabled(true);
 }
 
+// A row read ahead of its handling. A read that failed keeps its error, to be thrown where the run
+// would have met it reading the row in place: before the row's status (its LETTERS_ID), after it
+// (its Patients_ID), once the patient folder is made sure of (its FileName), or once the row is
+// handled (the step to the next row). Nothing is read after a failure but the FileName's.
+struct AheadRow {
+  enum class Failure { kNone, kLetterId, kPatientId, kNext };
+  std::string letter_id;
+  std::string patient_id;
+  std::string stored_name;
+  std::exception_ptr stored_name_error;
+  Failure failure = Failure::kNone;
+  std::exception_ptr error;
+};
+
+// Reads up to kRowsAhead rows from the query's current one; stops at the first failure.
+void ReadAhead(const RunComponents& c, std::deque<AheadRow>& ahead) {
+  while (ahead.size() < kRowsAhead && !c.query.Eof()) {
+    AheadRow& row = ahead.emplace_back();
+    try {
+      row.letter_id = c.query.FieldAsString("LETTERS_ID");
+    } catch (...) {
+      row.failure = AheadRow::Failure::kLetterId;
+      row.error = std::current_exception();
+      return;
+    }
+    try {
+      row.patient_id = c.query.FieldAsString("Patients_ID");
+    } catch (...) {
+      row.failure = AheadRow::Failure::kPatientId;
+      row.error = std::current_exception();
+      return;
+    }
+    try {
+      row.stored_name = c.query.FieldAsString("FileName");
+    } catch (...) {
+      row.stored_name_error = std::current_exception();  // thrown only if the row needs it
+    }
+    try {
+      c.query.Next();
+    } catch (...) {
+      row.failure = AheadRow::Failure::kNext;
+      row.error = std::current_exception();
+      return;
+    }
+  }
+}
+
 // One row: its patient folder made sure of, then its letter relocated. A folder that cannot be
 // created shows the folder message and the letter is not looked for.
-// The row's stored name is read where the run has always read it: once the patient folder is made
-// sure of (a missing column then fails after that folder, as it always has).
 LetterResult HandleRow(const RunComponents& c, const std::string& database_folder,
-                       const std::string& aside_folder, LetterRecord& record) {
+                       const std::string& aside_folder, const AheadRow& row) {
   // A patient id that is empty, or that could lead outside the letters folder, names no folder we
   // may create; its letter stays where it is, as for a letter that is missing.
-  if (const char* why = UnsafeFolderNameReason(record.patient_id)) {
-    record.stored_name = c.query.FieldIndex("FileName") >= 0 ? c.query.FieldAsString("FileName") : std::string();
+  if (const char* why = UnsafeFolderNameReason(row.patient_id)) {
     return LetterResult{LetterOutcome::kUnsafePatientId, {}, {},
                         std::string("identifiant de patient refusé : ") + why};
   }
 
-  const std::string patient_folder = Concat({database_folder, "Letters\\", record.patient_id});
+  const std::string patient_folder = Concat({database_folder, "Letters\\", row.patient_id});
   if (!c.files.FolderExists(patient_folder)) {
     const Status created = c.files.CreateFolder(patient_folder);
     if (!created.ok()) {
-      record.stored_name = c.query.FieldIndex("FileName") >= 0 ? c.query.FieldAsString("FileName") : std::string();
       std::string message = FolderMessage(patient_folder, created.description());
       c.dialogs.ShowMessage(MessageKind::kError, message);
       return LetterResult{LetterOutcome::kFailed, {}, {}, std::move(message)};
     }
   }
-  record.stored_name = c.query.FieldAsString("FileName");
-  return RelocateLetter(c.files, c.dialogs, database_folder, record.patient_id, record.stored_name, aside_folder);
+  if (row.stored_name_error) std::rethrow_exception(row.stored_name_error);
+  return RelocateLetter(c.files, c.dialogs, database_folder, row.patient_id, row.stored_name, aside_folder);
 }
 
-// Steps up to the last row; the caller closes the query and the program.
-void WalkLetters(const RunComponents& c) {
+// Steps up to the last row; the caller closes the query and the program. `handled` counts the rows
+// handled.
+void WalkLetters(const RunComponents& c, long long& handled) {
   c.main.SetEnabled(false);
   c.main.SetBusyCursor(true);
 
   const std::string database_folder = WithTrailingBackslash(c.main.SourceCaption());
   c.main.SetSourceCaption(database_folder);
   if (c.recorder != nullptr) c.recorder->Start(database_folder);
+  if (c.journal != nullptr) c.journal->Begin(database_folder);
 
   c.progress.SetStatus(kSearching);
   c.progress.SetBarVisible(false);
@@ -77,6 +129,7 @@ void WalkLetters(const RunComponents& c) {
     c.progress.Hide();
     c.main.ProcessMessages();
     if (c.recorder != nullptr) c.recorder->Finish(true, {});
+    if (c.journal != nullptr) c.journal->End(0, true);
     c.dialogs.ShowMessage(MessageKind::kInformation, kNothingToDo);
     return;
   }
@@ -89,15 +142,30 @@ void WalkLetters(const RunComponents& c) {
 
   // One set-aside folder for the whole run.
   const std::string aside_folder = SetAsideFolder(database_folder, std::time(nullptr));
-  long long counter = 0;
   std::string status;  // its storage serves every letter
   LetterRecord record;  // likewise
-  while (!c.query.Eof()) {
-    ++counter;
-    record.row = counter;
-    record.letter_id = c.query.FieldAsString("LETTERS_ID");
+  std::deque<AheadRow> ahead;
+  for (;;) {
+    if (ahead.empty()) {
+      ReadAhead(c, ahead);
+      if (ahead.empty()) break;
+      if (c.journal != nullptr) {
+        long long row_number = handled;
+        for (const AheadRow& row : ahead) {
+          ++row_number;
+          if (row.failure == AheadRow::Failure::kLetterId || row.failure == AheadRow::Failure::kPatientId) break;
+          c.journal->Intend(row_number, row.patient_id, row.stored_name,
+                            Concat({database_folder, "Letters\\", row.patient_id, "\\", row.stored_name}));
+        }
+        c.journal->Commit();
+      }
+    }
+    const AheadRow row = std::move(ahead.front());
+    ahead.pop_front();
+    if (row.failure == AheadRow::Failure::kLetterId) std::rethrow_exception(row.error);
+    const long long counter = handled + 1;
     status.assign("Gestion du courrier n°")
-        .append(record.letter_id)
+        .append(row.letter_id)
         .append(" (")
         .append(std::to_string(counter))
         .append("/")
@@ -106,10 +174,16 @@ void WalkLetters(const RunComponents& c) {
     c.progress.SetStatus(status);
     c.progress.SetPosition(counter);
     c.main.ProcessMessages();
-    record.patient_id = c.query.FieldAsString("Patients_ID");
-    record.result = HandleRow(c, database_folder, aside_folder, record);
+    if (row.failure == AheadRow::Failure::kPatientId) std::rethrow_exception(row.error);
+    if (c.journal != nullptr) c.journal->SetRow(counter);
+    record.row = counter;
+    record.letter_id = row.letter_id;
+    record.patient_id = row.patient_id;
+    record.stored_name = row.stored_name;
+    record.result = HandleRow(c, database_folder, aside_folder, row);
+    handled = counter;
     if (c.recorder != nullptr) c.recorder->Letter(record);
-    c.query.Next();
+    if (row.failure == AheadRow::Failure::kNext) std::rethrow_exception(row.error);
   }
 
   c.progress.Hide();
@@ -118,27 +192,38 @@ void WalkLetters(const RunComponents& c) {
   c.main.SetEnabled(true);
   c.main.ProcessMessages();
   if (c.recorder != nullptr) c.recorder->Finish(true, {});
+  if (c.journal != nullptr) c.journal->End(handled, true);
   c.dialogs.ShowMessage(MessageKind::kInformation, kDone);
 }
 
 }  // namespace
 
 void RunReclassification(const RunComponents& components) {
-  // The report is finished before any box of the end shows: a run left at its last box is told
-  // whole.
+  // With a journal, every operation on the disk goes through it.
+  std::optional<JournalingFileSystem> journaling;
+  if (components.journal != nullptr) journaling.emplace(components.files, *components.journal);
+  const RunComponents c{components.main, components.progress, components.dialogs,
+                        journaling ? static_cast<FileSystem&>(*journaling) : components.files,
+                        components.query, components.recorder, components.journal};
+  // The report and the journal are finished before any box of the end shows: a run left at its
+  // last box is told whole.
+  long long handled = 0;
+  const auto cut_short = [&](const std::string& error) {
+    if (c.recorder != nullptr) c.recorder->Finish(false, error);
+    if (c.journal != nullptr) c.journal->End(handled, false);
+    GiveWindowsBack(c);
+  };
   try {
-    WalkLetters(components);
+    WalkLetters(c, handled);
   } catch (const std::exception& e) {
-    if (components.recorder != nullptr) components.recorder->Finish(false, e.what());
-    GiveWindowsBack(components);
+    cut_short(e.what());
     throw;
   } catch (...) {
-    if (components.recorder != nullptr) components.recorder->Finish(false, "erreur inconnue");
-    GiveWindowsBack(components);
+    cut_short("erreur inconnue");
     throw;
   }
-  components.query.Close();
-  components.main.ClickClose();
+  c.query.Close();
+  c.main.ClickClose();
 }
 
 }  // namespace classement

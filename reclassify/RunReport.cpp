@@ -203,7 +203,7 @@ std::unique_ptr<CsvRunReport> OpenRunReport(const std::string& report_folder, st
   } else {
     dialogs.NoteReportProblem("Le rapport du traitement ne peut pas être créé dans le dossier « " + report_folder +
                               " » : " + (error != 0 ? DescribeSystemError(error) : "trop de rapports de ce nom.") +
-                              " Le traitement continue sans rapport.");
+                              " Le traitement continue sans rapport ni journal.");
   }
   return std::make_unique<CsvRunReport>(std::move(file), path, dialogs, start, policy);
 }

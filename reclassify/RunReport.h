@@ -62,6 +62,9 @@ class CsvRunReport final : public RunRecorder {
   void Finish(bool complete, const std::string& error) override;
 
   const OutcomeTotals& Totals() const { return totals_; }
+  // Whether the report is being written, and its path.
+  bool Writing() const { return file_ != nullptr; }
+  const std::string& Path() const { return path_; }
 
  private:
   void Flush();

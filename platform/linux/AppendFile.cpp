@@ -87,3 +87,20 @@ std::string NativeChild(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace classement
+
+#include "platform/FileFacts.h"
+
+namespace classement {
+
+std::optional<FileFacts> FileFactsAt(const std::string& native_path, int& error) {
+  struct stat info{};
+  if (lstat(native_path.c_str(), &info) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  error = 0;
+  return FileFacts{static_cast<std::int64_t>(info.st_size),
+                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+}  // namespace classement

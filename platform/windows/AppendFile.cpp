@@ -90,3 +90,24 @@ std::string NativeChild(const std::string& folder, const std::string& name) {
 }
 
 }  // namespace classement
+
+#include "platform/FileFacts.h"
+
+namespace classement {
+
+std::optional<FileFacts> FileFactsAt(const std::string& native_path, int& error) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(platform_windows::LongPath(WithBackslashes(native_path)).c_str(), GetFileExInfoStandard,
+                            &data)) {
+    error = static_cast<int>(GetLastError());
+    return std::nullopt;
+  }
+  error = 0;
+  const auto size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  const auto ticks = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                     data.ftLastWriteTime.dwLowDateTime;
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+  return FileFacts{size, (ticks - kTicksFrom1601To1970) * 100};
+}
+
+}  // namespace classement

@@ -107,6 +107,7 @@ void EndToEndTest::Run() {
   QString idle;
   QString last;
   QStringList reports;
+  QStringList journals;
   for (const QByteArray& line : program.readAllStandardOutput().split('\n')) {
     if (line.isEmpty()) continue;
     const QJsonObject event = QJsonDocument::fromJson(line).object();
@@ -115,6 +116,7 @@ void EndToEndTest::Run() {
     if (kind == "message") shown << event["text"].toString();
     if (kind == "progress") progress << event["text"].toString();
     if (kind == "report") reports << event["path"].toString();
+    if (kind == "journal") journals << event["path"].toString();
     QVERIFY2(kind != "report-problem", line.constData());
     if (kind == "idle" && idle.isEmpty()) {
       QCOMPARE(event["step"].toInt(), 2);
@@ -152,6 +154,16 @@ void EndToEndTest::Run() {
   QCOMPARE(report_outcomes, outcomes);
   QVERIFY(report_bytes.endsWith("Traitement;terminé\r\n"));
   QVERIFY(report_bytes.contains(QString("Total;lignes traitées;%1\r\n").arg(letters.size()).toUtf8()));
+
+  // The journal beside it: an intention a row, a move a letter moved, synced to its end.
+  QCOMPARE(journals.size(), 1);
+  QCOMPARE(journals[0], reports[0].chopped(4) + ".journal.csv");
+  QFile journal(journals[0]);
+  QVERIFY(journal.open(QIODevice::ReadOnly));
+  const QString journal_text = QString::fromUtf8(journal.readAll());
+  QCOMPARE(journal_text.split("\r\nintention;").size() - 1, letters.size());
+  QCOMPARE(journal_text.split("\r\ndéplacement;").size() - 1, outcomes.count("déplacé"));
+  QVERIFY(journal_text.endsWith(QString("fin;%1;terminé\r\n").arg(letters.size())));
 
   QStringList found;
   QDir letters_dir(base + "/Letters");

@@ -2,9 +2,13 @@
 // of this build: Linux here, Windows under Wine.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/AppendFile.h"
+#include "platform/FileFacts.h"
 #include "platform/Platform.h"
 #include "tests/support/ScratchMachine.h"
 
@@ -60,6 +64,22 @@ TEST(AppendFileContract, AMissingFolderOrAFileInItsPlaceIsAnError) {
   EXPECT_NE(MakeFoldersAt(NativeChild(RootText(scratch), "Rapports")), 0);
   EXPECT_NE(MakeFoldersAt(NativeChild(NativeChild(RootText(scratch), "Rapports"), "below")), 0);
   EXPECT_EQ(scratch.Read("Rapports"), "a file where the folder should be");
+}
+
+TEST(FileFactsContract, SizeAndLastWriteTimeOfAFileAndNothingForAMissingOne) {
+  testing::ScratchMachine scratch;
+  scratch.Write("Letters/a.doc", std::string(12345, 'a'));
+  const auto now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  int error = -1;
+  const std::optional<FileFacts> facts =
+      FileFactsAt(NativeChild(NativeChild(scratch.NativeRoot(), "Letters"), "a.doc"), error);
+  ASSERT_TRUE(facts.has_value()) << DescribeSystemError(error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(facts->size, 12345);
+  EXPECT_LT(std::llabs(facts->modified_ns - now_ns), 120LL * 1000000000) << facts->modified_ns << " " << now_ns;
+  EXPECT_FALSE(FileFactsAt(NativeChild(NativeChild(scratch.NativeRoot(), "Letters"), "b.doc"), error).has_value());
+  EXPECT_TRUE(IsMissingFileError(error)) << DescribeSystemError(error);
 }
 
 }  // namespace

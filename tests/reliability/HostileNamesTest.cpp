@@ -124,10 +124,14 @@ TEST(HostileNames, NoFileOperationOutsideThePatientFolder) {
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   bool done = false;
-  std::string report;  // the run's report, relative to the prefix
+  std::string report;   // the run's report, relative to the prefix
+  std::string journal;  // the run's journal, likewise
   for (const auto& event : testing::ParseJsonLines(result.out)) {
     if (event.count("event") && event.at("event") == "report") {
       report = fs::relative(fs::path(event.at("path")), prefix).generic_string();
+    }
+    if (event.count("event") && event.at("event") == "journal") {
+      journal = fs::relative(fs::path(event.at("path")), prefix).generic_string();
     }
     if (event.count("text") && event.at("text") ==
                                    "La modification des courriers est terminée. Le programme va être fermé.") {
@@ -155,13 +159,22 @@ TEST(HostileNames, NoFileOperationOutsideThePatientFolder) {
   EXPECT_NE(lines.find(";12;ok.doc;C:\\Quorvane\\Base\\Letters\\;ok.doc;déplacé;"), std::string::npos) << lines;
   EXPECT_NE(lines.find(";laissé : identifiant de patient refusé;identifiant de patient refusé : "), std::string::npos);
   EXPECT_NE(lines.find("Traitement;terminé"), std::string::npos);
+  // The journal names the one letter moved, and the one folder made for it.
+  ASSERT_TRUE(journal.starts_with("Rapports/")) << result.out;
+  ASSERT_TRUE(after.contains(journal));
+  const std::string& operations = after.at(journal);
+  EXPECT_NE(operations.find("\r\ndéplacement;32;C:\\Quorvane\\Base\\Letters\\ok.doc;"
+                            "C:\\Quorvane\\Base\\Letters\\12\\ok.doc;"),
+            std::string::npos)
+      << operations;
+  EXPECT_EQ(operations.find("\r\ndéplacement;"), operations.rfind("\r\ndéplacement;")) << operations;
   // Nothing new but the patient folders of the rows whose ids are plain names, the engine's own
-  // configuration, and the report in the prefix's report folder.
+  // configuration, and the report and the journal in the prefix's report folder.
   const std::set<std::string> allowed_folders = {"drive_c/Quorvane/Base/Letters/12",
                                                  "drive_c/Quorvane/Base/Letters/" + long_name};
   for (const auto& [path, bytes] : after) {
     if (before.contains(path) || path == "drive_c/Quorvane/Base/Letters/12/ok.doc") continue;
-    if (allowed_folders.contains(path) || path == "Rapports" || path == report) continue;
+    if (allowed_folders.contains(path) || path == "Rapports" || path == report || path == journal) continue;
     if (path.starts_with("drive_c/ProgramData")) continue;  // the engine's configuration file
     ADD_FAILURE() << "apparu : " << path;
   }

@@ -1,0 +1,158 @@
+#include "reclassify/RunJournal.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/Platform.h"
+#include "platform/WindowsPath.h"
+#include "reclassify/RunReport.h"
+
+namespace classement {
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+
+std::string FactsFields(const std::optional<FileFacts>& facts) {
+  if (!facts) return ";";
+  return std::to_string(facts->size) + ";" + UtcTimeText(facts->modified_ns);
+}
+
+// The folder part of a Windows path, "\" included.
+std::string FolderOf(const std::string& path) {
+  const auto cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+std::string UtcTimeText(std::int64_t ns_since_1970) {
+  std::int64_t seconds = ns_since_1970 / 1000000000;
+  std::int64_t fraction = ns_since_1970 % 1000000000;
+  if (fraction < 0) {
+    fraction += 1000000000;
+    --seconds;
+  }
+  const auto moment = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &moment);
+#else
+  gmtime_r(&moment, &utc);
+#endif
+  char text[64];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + length, sizeof text - length, ".%09lldZ", static_cast<long long>(fraction));
+  return text;
+}
+
+RunJournal::RunJournal(std::unique_ptr<AppendFile> file, std::string path, Dialogs& dialogs, std::time_t start)
+    : file_(std::move(file)), path_(std::move(path)), dialogs_(dialogs), start_(start) {}
+
+void RunJournal::Begin(const std::string& database_folder) {
+  pending_ += "\xEF\xBB\xBFJournal;1;" + CsvField(database_folder) + ";" +
+              UtcTimeText(static_cast<std::int64_t>(start_) * 1000000000) + kLineEnd;
+  Write(true);
+}
+
+void RunJournal::Intend(long long row, const std::string& patient_id, const std::string& stored_name,
+                        const std::string& target) {
+  if (!file_) return;
+  pending_ += "intention;" + std::to_string(row) + ";" + CsvField(patient_id) + ";" + CsvField(stored_name) + ";" +
+              CsvField(target) + kLineEnd;
+}
+
+void RunJournal::Commit() { Write(true); }
+
+void RunJournal::Operation(std::string_view kind, const std::string& from, const std::string& to,
+                           const std::optional<FileFacts>& facts) {
+  if (!file_) return;
+  pending_.append(kind);
+  pending_ += ";" + std::to_string(row_) + ";" + CsvField(from) + ";" + CsvField(to) + ";" + FactsFields(facts) +
+              kLineEnd;
+  Write(false);
+}
+
+void RunJournal::End(long long rows, bool complete) {
+  if (!file_) return;
+  pending_ += "fin;" + std::to_string(rows) + (complete ? ";terminé" : ";interrompu") + kLineEnd;
+  Write(true);
+}
+
+void RunJournal::Write(bool sync) {
+  if (!file_) {
+    pending_.clear();
+    return;
+  }
+  int error = pending_.empty() ? 0 : file_->Append(pending_);
+  pending_.clear();
+  if (error == 0 && sync) error = file_->Sync();
+  if (error != 0) {
+    file_.reset();
+    dialogs_.NoteReportProblem("Le journal du traitement « " + path_ + " » ne peut plus être écrit : " +
+                               DescribeSystemError(error) + " Le traitement continue sans journal.");
+  }
+}
+
+void JournalingFileSystem::Note(std::string_view kind, const std::string& from, const std::string& to) {
+  if (!journal_.Writing()) return;
+  std::optional<FileFacts> facts;
+  if (!from.empty()) {
+    if (std::optional<std::string> native = files_.NativePathOfFile(from)) {
+      int error = 0;
+      facts = FileFactsAt(*native, error);
+    }
+  }
+  journal_.Operation(kind, from, to, facts);
+}
+
+Status JournalingFileSystem::CreateFolder(const std::string& path) {
+  Note("dossier", {}, path);
+  return files_.CreateFolder(path);
+}
+
+Status JournalingFileSystem::ForceFolders(const std::string& path) {
+  Note("dossier", {}, path);
+  return files_.ForceFolders(path);
+}
+
+Status JournalingFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  Note("copie", from, to);
+  return files_.CopyFile(from, to);
+}
+
+Status JournalingFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  Note("déplacement", from, to);
+  return files_.MoveFile(from, to);
+}
+
+Status JournalingFileSystem::MoveFileIfFree(const std::string& from, const std::string& to) {
+  Note("déplacement", from, to);
+  return files_.MoveFileIfFree(from, to);
+}
+
+Status JournalingFileSystem::DeleteFile(const std::string& path) {
+  Note("suppression", path, {});
+  return files_.DeleteFile(path);
+}
+
+Status JournalingFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
+  Note("renommage", path, FolderOf(path) + new_name);
+  return files_.RenameFile(path, new_name);
+}
+
+std::unique_ptr<RunJournal> OpenRunJournal(const std::string& report_path, std::time_t start, Dialogs& dialogs) {
+  std::string path = report_path;
+  if (path.ends_with(".csv")) path.resize(path.size() - 4);
+  path += ".journal.csv";
+  int error = 0;
+  std::unique_ptr<AppendFile> file = CreateAppendFileAt(path, error);
+  if (file) {
+    dialogs.NoteJournal(path);
+  } else {
+    dialogs.NoteReportProblem("Le journal du traitement « " + path + " » ne peut pas être créé : " +
+                              DescribeSystemError(error) + " Le traitement continue sans journal.");
+  }
+  return std::make_unique<RunJournal>(std::move(file), path, dialogs, start);
+}
+
+}  // namespace classement
