@@ -17,6 +17,9 @@
 // Exits 0 when nothing was lost, damaged or left behind and every second run ended normally.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <iostream>
 #include <random>
 #include <string>
@@ -56,7 +59,47 @@ struct Totals {
   int other_leftovers = 0;     // temporary files outside the letters folder after the rerun
   int startup_points = 0;      // kill points during the start-up (discovery, engine set-up)
   int locks_taken_over = 0;    // kills that left the run lock, taken over by the rerun
+  int moved_after_kill = 0;    // letters found moved right after a kill
+  int unjournaled = 0;         // of those, letters the killed run's journal does not name
 };
+
+// The letters the journals of the prefix's report folder intend to place, as "patient id;stored name".
+std::set<std::string> JournalIntentions(const std::filesystem::path& prefix) {
+  std::set<std::string> intended;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(prefix / "Rapports", error)) {
+    if (!entry.path().string().ends_with(".journal.csv")) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.starts_with("intention;")) continue;
+      // intention;<row>;<patient id>;<stored name>;<target>
+      const auto a = line.find(';', 10);
+      const auto b = a == std::string::npos ? a : line.find(';', a + 1);
+      const auto c = b == std::string::npos ? b : line.find(';', b + 1);
+      if (c != std::string::npos) intended.insert(line.substr(a + 1, c - a - 1));
+    }
+  }
+  return intended;
+}
+
+// Right after a kill: every letter that left its place in the letters folder for its patient
+// folder is named by the killed run's journal.
+void CheckJournal(const std::filesystem::path& prefix, const std::vector<practice::Letter>& letters,
+                  const std::string& where, Totals& totals) {
+  const std::set<std::string> intended = JournalIntentions(prefix);
+  const auto folder = reliability::LettersFolder(prefix);
+  for (const practice::Letter& letter : letters) {
+    if (letter.placement != practice::Placement::kLettersFolder) continue;
+    if (std::filesystem::exists(folder / letter.name_on_disk)) continue;
+    if (!std::filesystem::exists(folder / letter.patient_id / letter.file_name)) continue;
+    ++totals.moved_after_kill;
+    if (!intended.contains(letter.patient_id + ";" + letter.file_name)) {
+      ++totals.unjournaled;
+      std::cout << where << ": " << letter.file_name << " a été déplacé sans que le journal le nomme\n";
+    }
+  }
+}
 
 // Temporary files of any writer of ours (copies, settings files, the registry store, the engine's
 // configuration) and run lock files anywhere in the prefix but the letters folder.
@@ -198,6 +241,7 @@ int main(int argc, char** argv) {
       std::cout << where << ": premier passage terminé avec le code " << outcome.exit_code << "\n";
     }
     Check(work, letters, /*finished=*/!outcome.killed && outcome.exit_code == 0, where + " après l'arrêt", totals);
+    CheckJournal(work, letters, where + " après l'arrêt", totals);
 
     // A run killed after it took the database folder's lock leaves its lock file: the rerun is
     // asked whether to take it over (its process is gone) and says yes.
@@ -242,9 +286,10 @@ int main(int argc, char** argv) {
             << " unfinished=" << totals.unfinished << " interrupted_copies=" << totals.interrupted_copies
             << " other_leftovers=" << totals.other_leftovers
             << " error_messages=" << totals.error_messages << " locks_taken_over=" << totals.locks_taken_over
-            << " crashes=" << totals.crashes << " hangs=" << totals.hangs << "\n";
+            << " crashes=" << totals.crashes << " hangs=" << totals.hangs
+            << " moved_after_kill=" << totals.moved_after_kill << " unjournaled=" << totals.unjournaled << "\n";
   const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 && totals.other_leftovers == 0 &&
                      totals.unfinished == 0 && totals.crashes == 0 && totals.hangs == 0 &&
-                     totals.error_messages == 0;
+                     totals.error_messages == 0 && totals.unjournaled == 0;
   return sound ? 0 : 1;
 }
