@@ -11,6 +11,7 @@ namespace classement {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
+constexpr std::size_t kHandOverBytes = 64 * 1024;
 
 std::string FactsFields(const std::optional<FileFacts>& facts) {
   if (!facts) return ";";
@@ -69,7 +70,10 @@ void RunJournal::Operation(std::string_view kind, const std::string& from, const
   pending_.append(kind);
   pending_ += ";" + std::to_string(row_) + ";" + CsvField(from) + ";" + CsvField(to) + ";" + FactsFields(facts) +
               kLineEnd;
-  Write(false);
+  // Handed to the system with the next batch (or sooner when much waits): the intentions already
+  // on the disk name the letter, and one system call a letter would cost the run more than the rest
+  // of the journal.
+  if (pending_.size() >= kHandOverBytes) Write(false);
 }
 
 void RunJournal::End(long long rows, bool complete) {

@@ -11,10 +11,11 @@
 // operation (empty when it has none or cannot be read).
 //
 // Durability: the run reads its rows a batch ahead, and the intentions of a whole batch reach the
-// disk (one sync) before the first operation of any of its rows. An operation's own line is handed
-// to the system before the operation (a process that dies keeps it) and reaches the disk with the
-// next batch's sync. So after a power cut the journal still names every letter that may have moved
-// (its row, patient, name and new place), and all but the last batch's operations line by line.
+// disk (one sync) before the first operation of any of its rows. An operation's own line is made
+// before the operation and handed to the system with the next batch (or once 64 KiB wait), and
+// reaches the disk with that batch's sync. So after a kill or a power cut the journal still names
+// every letter that may have moved (its row, patient, name and new place), and the operations line
+// by line up to the last batch or so.
 // A journal that cannot be written never stops the run: said once, the run goes on without it.
 #pragma once
 
