@@ -103,4 +103,9 @@ Tree DiskFixture::Snapshot() const {
   return tree;
 }
 
+std::filesystem::path DiskFixture::Prefix() const {
+  const std::string& prefix = machine_->Prefix();
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(prefix.data()), prefix.size()));
+}
+
 }  // namespace classement::testing

@@ -37,6 +37,8 @@ class DiskFixture : public ::testing::Test {
   std::vector<std::string> Plain(std::vector<std::string> texts) const;
 
   std::filesystem::path Base() const { return base_; }
+  // The prefix the platform's objects are made with (the utility's own data), as a native path.
+  std::filesystem::path Prefix() const;
   // Makes Letters\12 a symbolic link to the letters folder itself. False, with the system's error in
   // `why`, where this system makes no such link (Wine has no symbolic links): the caller skips.
   bool LinkPatientFolderToLetters(std::string& why) const;
