@@ -26,6 +26,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+// The calendar date and time computed here, not by the C library: Windows' gmtime_s refuses the
+// times before 1970, which a file may bear.
 std::string UtcTimeText(std::int64_t ns_since_1970) {
   std::int64_t seconds = ns_since_1970 / 1000000000;
   std::int64_t fraction = ns_since_1970 % 1000000000;
@@ -33,16 +35,28 @@ std::string UtcTimeText(std::int64_t ns_since_1970) {
     fraction += 1000000000;
     --seconds;
   }
-  const auto moment = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &moment);
-#else
-  gmtime_r(&moment, &utc);
-#endif
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(text + length, sizeof text - length, ".%09lldZ", static_cast<long long>(fraction));
+  std::int64_t days = seconds / 86400;
+  std::int64_t second_of_day = seconds % 86400;
+  if (second_of_day < 0) {
+    second_of_day += 86400;
+    --days;
+  }
+  // Days since 1970-01-01 to a proleptic Gregorian date (the era-based method: 400-year eras
+  // beginning on 1 March).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t day_of_era = z - era * 146097;
+  const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  const std::int64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+  const std::int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+  const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09lldZ", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day),
+                static_cast<long long>(second_of_day / 3600), static_cast<long long>(second_of_day / 60 % 60),
+                static_cast<long long>(second_of_day % 60), static_cast<long long>(fraction));
   return text;
 }
 

@@ -73,12 +73,12 @@ TEST(FileFactsContract, SizeAndLastWriteTimeOfAFileAndNothingForAMissingOne) {
                           std::chrono::system_clock::now().time_since_epoch()).count();
   int error = -1;
   const std::optional<FileFacts> facts =
-      FileFactsAt(NativeChild(NativeChild(scratch.NativeRoot(), "Letters"), "a.doc"), error);
+      FileFactsAt(NativeChild(NativeChild(RootText(scratch), "Letters"), "a.doc"), error);
   ASSERT_TRUE(facts.has_value()) << DescribeSystemError(error);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(facts->size, 12345);
   EXPECT_LT(std::llabs(facts->modified_ns - now_ns), 120LL * 1000000000) << facts->modified_ns << " " << now_ns;
-  EXPECT_FALSE(FileFactsAt(NativeChild(NativeChild(scratch.NativeRoot(), "Letters"), "b.doc"), error).has_value());
+  EXPECT_FALSE(FileFactsAt(NativeChild(NativeChild(RootText(scratch), "Letters"), "b.doc"), error).has_value());
   EXPECT_TRUE(IsMissingFileError(error)) << DescribeSystemError(error);
 }
 

@@ -21,6 +21,8 @@ TEST(JournalTime, IsUtcToTheNanosecond) {
   EXPECT_EQ(UtcTimeText(0), "1970-01-01T00:00:00.000000000Z");
   EXPECT_EQ(UtcTimeText(1797526443123456789LL), "2026-12-17T16:54:03.123456789Z");
   EXPECT_EQ(UtcTimeText(-1), "1969-12-31T23:59:59.999999999Z");
+  EXPECT_EQ(UtcTimeText(951782400LL * 1000000000), "2000-02-29T00:00:00.000000000Z");  // a leap day
+  EXPECT_EQ(UtcTimeText(-86400LL * 365 * 1000000000), "1969-01-01T00:00:00.000000000Z");
 }
 
 // What reached the file, append by append, and where the syncs fell.
@@ -63,7 +65,7 @@ class JournalRunTest : public DiskFixture {
     disk_ = NewFiles();
     journal_ = std::make_unique<RunJournal>(std::make_unique<JournalFile>(state_), "/p/Rapports/j.journal.csv",
                                             dialogs_, 0);
-    main_ = std::make_unique<LoggingMainWindow>(log_, "C:\\Base");
+    main_ = std::make_unique<LoggingMainWindow>(log_, At("C:\\Base"));
     RunComponents components{*main_, progress_, dialogs_, *disk_, query, nullptr, journal_.get()};
     RunReclassification(components);
   }
@@ -116,14 +118,14 @@ TEST_F(JournalRunTest, EveryOperationIsNotedBeforeItWithItsSourceAndEveryRowInte
 
   const auto lines = Lines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].first, "\xEF\xBB\xBFJournal;1;C:\\Base\\;1970-01-01T00:00:00.000000000Z");
+  EXPECT_EQ(Plain(lines[0].first), "\xEF\xBB\xBFJournal;1;C:\\Base\\;1970-01-01T00:00:00.000000000Z");
   EXPECT_EQ(lines.back().first, "fin;600;terminé");
   EXPECT_EQ(state_.synced_at.back(), state_.bytes.size());
 
   std::map<long long, std::size_t> intended_at;  // row -> where its intention ends
   std::vector<std::vector<std::string>> operations;
   for (const auto& [line, end] : lines) {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = Fields(Plain(line));
     if (f[0] == "intention") {
       ASSERT_EQ(f.size(), 5u) << line;
       const long long row = std::stoll(f[1]);

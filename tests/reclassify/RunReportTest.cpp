@@ -42,7 +42,7 @@ class KeepingRecorder final : public RunRecorder {
 class RecordedRunTest : public DiskFixture {
  protected:
   void Run(FakeQuery& query) {
-    main_ = std::make_unique<LoggingMainWindow>(log_, "C:\\Base");
+    main_ = std::make_unique<LoggingMainWindow>(log_, At("C:\\Base"));
     RunComponents components{*main_, progress_, dialogs_, *files_, query, &recorder_};
     RunReclassification(components);
   }
@@ -83,7 +83,7 @@ TEST_F(RecordedRunTest, EveryRowGetsOneRecordWithWhatBecameOfIt) {
        {"Letters/h.doc", "H"},
        {"Letters/12/h.doc", "H"}});
   files_->FailOn(FsOperation::kForceFolders, "", ErrorCode::kAccessDenied, "Accès refusé.", 1);
-  files_->FailOn(FsOperation::kMoveFile, "C:\\Base\\Letters\\g.doc", ErrorCode::kDiskFull, "Le disque est plein.");
+  files_->FailOn(FsOperation::kMoveFile, At("C:\\Base\\Letters\\g.doc"), ErrorCode::kDiskFull, "Le disque est plein.");
   const Rows rows{{"1", "12", "a.doc", ""},  {"2", "12", "b.doc", ""},
                                  {"3", "12", "c.doc", ""},  {"4", "12", "gone.doc", ""},
                                  {"5", "..", "x.doc", ""},  {"6", "12", "a\\b.doc", ""},
@@ -112,23 +112,24 @@ TEST_F(RecordedRunTest, EveryRowGetsOneRecordWithWhatBecameOfIt) {
       {LetterOutcome::kFailed, letters, "g.doc", "Erreur lors de la copie du courrier \"g.doc\""},
       {LetterOutcome::kMoved, letters, "h.doc", "copie identique remplacée : " + patient + "h.doc"},
   };
-  EXPECT_EQ(recorder_.folder, "C:\\Base\\");
+  EXPECT_EQ(Plain(recorder_.folder), "C:\\Base\\");
   EXPECT_EQ(recorder_.total, 13);
   EXPECT_EQ(recorder_.finishes, std::vector<std::string>{"complete"});
   ASSERT_EQ(recorder_.records.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const LetterRecord& record = recorder_.records[i];
-    SCOPED_TRACE("row " + std::to_string(i + 1) + ": " + record.stored_name + " " + record.result.detail);
+    const std::string detail = Plain(record.result.detail);
+    SCOPED_TRACE("row " + std::to_string(i + 1) + ": " + record.stored_name + " " + detail);
     EXPECT_EQ(record.row, static_cast<long long>(i + 1));
     EXPECT_EQ(record.letter_id, std::to_string(i + 1));
     EXPECT_EQ(record.stored_name, rows[i][2]);
     EXPECT_EQ(record.result.outcome, expected[i].outcome) << OutcomeLabel(record.result.outcome);
-    EXPECT_EQ(record.result.found_folder, expected[i].found_folder);
+    EXPECT_EQ(Plain(record.result.found_folder), expected[i].found_folder);
     EXPECT_EQ(record.result.found_name, expected[i].found_name);
     if (expected[i].detail_part.empty()) {
-      EXPECT_EQ(record.result.detail, "");
+      EXPECT_EQ(detail, "");
     } else {
-      EXPECT_NE(record.result.detail.find(expected[i].detail_part), std::string::npos);
+      EXPECT_NE(detail.find(expected[i].detail_part), std::string::npos);
     }
   }
   // The boxes are those of a run without a report: the folder, the file kept, the failed move.
