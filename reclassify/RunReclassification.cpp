@@ -20,7 +20,7 @@ constexpr const char* kDone = "La modification des courriers est terminée. Le p
 
 // The rows read ahead of their handling at a time: the journal's intentions for all of them reach
 // the disk in one sync before the first of their letters moves.
-constexpr std::size_t kRowsAhead = 256;
+constexpr std::size_t kRowsAhead = 1024;
 
 // The windows as an error that ends the run leaves them: the user gets a working main window back
 // before the default error box shows the error.

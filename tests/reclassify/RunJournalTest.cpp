@@ -107,7 +107,7 @@ TEST_F(JournalRunTest, EveryOperationIsNotedBeforeItWithItsSourceAndEveryRowInte
        {"Letters/12/h.doc", "H"}});
   Rows rows{{"1", "12", "a.doc", ""}, {"2", "12", "b.doc", ""}, {"3", "12", "gone.doc", ""},
             {"4", "..", "x.doc", ""}, {"5", "12", "f.doc", ""},  {"6", "12", "h.doc", ""}};
-  for (int i = 7; i <= 600; ++i) {  // more rows than a batch: the intentions are synced batch by batch
+  for (int i = 7; i <= 2100; ++i) {  // more rows than a batch: the intentions are synced batch by batch
     const std::string name = "n" + std::to_string(i) + ".doc";
     rows.push_back({std::to_string(i), "20", name, ""});
     Lay({{"Letters/" + name, name}});
@@ -119,7 +119,7 @@ TEST_F(JournalRunTest, EveryOperationIsNotedBeforeItWithItsSourceAndEveryRowInte
   const auto lines = Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(Plain(lines[0].first), "\xEF\xBB\xBFJournal;1;C:\\Base\\;1970-01-01T00:00:00.000000000Z");
-  EXPECT_EQ(lines.back().first, "fin;600;terminé");
+  EXPECT_EQ(lines.back().first, "fin;2100;terminé");
   EXPECT_EQ(state_.synced_at.back(), state_.bytes.size());
 
   std::map<long long, std::size_t> intended_at;  // row -> where its intention ends
@@ -141,7 +141,7 @@ TEST_F(JournalRunTest, EveryOperationIsNotedBeforeItWithItsSourceAndEveryRowInte
       operations.push_back(f);
     }
   }
-  EXPECT_EQ(intended_at.size(), 600u);
+  EXPECT_EQ(intended_at.size(), 2100u);
   EXPECT_GE(state_.synced_at.size(), 4u);  // the start, three batches at least, the end
 
   // The first six rows' operations, in order, with the size of what each moved.
