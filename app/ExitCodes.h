@@ -13,7 +13,10 @@
 //      cannot be reached), and --headless was not given: nothing was read or moved;
 //   6  the run was refused by the lock of its database folder: another run is going on there (or
 //      its lock file is unreadable, or cannot be created), or the user declined to take over the
-//      lock of a run that seems interrupted. Nothing in the folder was touched.
+//      lock of a run that seems interrupted. Nothing in the folder was touched;
+//   7  (--undo) some operations of the run could not be undone (the file changed since, its old
+//      place is taken, it is nowhere to be found, or the journal stops short): the undo's report
+//      says which; everything else is back.
 #pragma once
 
 namespace classement {
@@ -26,5 +29,6 @@ inline constexpr int kExitNoAnswer = 3;
 inline constexpr int kExitRunCutShort = 4;
 inline constexpr int kExitNoDisplay = 5;
 inline constexpr int kExitRunLocked = 6;
+inline constexpr int kExitUndoIncomplete = 7;
 
 }  // namespace classement

@@ -14,6 +14,7 @@
 #include "app/Headless.h"
 #include "app/JsonLines.h"
 #include "app/HeadlessDialogs.h"
+#include "app/UndoProgram.h"
 #include "version/ProgramVersion.h"
 
 namespace classement {
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kUsage =
     "Utilisation : classement-courriers [--headless [--answers FICHIER] [--progress]]\n"
     "                                   [--database DOSSIER] [--screenshots DOSSIER]\n"
+    "              classement-courriers --undo JOURNAL\n"
     "              classement-courriers --help | --version\n";
 
 constexpr const char* kHelpBody =
@@ -39,15 +41,19 @@ constexpr const char* kHelpBody =
     "  --database DOSSIER    ouvre directement ce dossier de tables Paradox (chemin Windows), sans\n"
     "                        chercher l'installation du logiciel\n"
     "  --screenshots DOSSIER dessine les fenêtres en images PNG dans ce dossier\n"
+    "  --undo JOURNAL        remet chaque courrier qu'un traitement a déplacé ou renommé à son\n"
+    "                        ancienne place, d'après le journal de ce traitement ; refuse, courrier\n"
+    "                        par courrier, là où le fichier a changé depuis ou sa place est prise,\n"
+    "                        et écrit son propre rapport ; sans fenêtre\n"
     "  --help                affiche cette aide et quitte\n"
     "  --version             affiche la version et quitte\n"
     "\n"
     "Environnement : CLASSEMENT_PREFIX (le dossier de la machine Windows émulée),\n"
     "CLASSEMENT_SQL_PASSWORD (le mot de passe de SQL Server).\n"
     "\n"
-    "Chaque traitement écrit son rapport (un fichier CSV, une ligne par courrier) dans le dossier\n"
-    "Rapports du dossier de données du programme (le préfixe sous Linux,\n"
-    "%ProgramData%\\Classement sous Windows).\n"
+    "Chaque traitement écrit son rapport (un fichier CSV, une ligne par courrier) et son journal\n"
+    "(« .journal.csv », chaque opération sur les fichiers) dans le dossier Rapports du dossier de\n"
+    "données du programme (le préfixe sous Linux, %ProgramData%\\Classement sous Windows).\n"
     "\n"
     "Code de sortie :\n"
     "  0  fin normale (une base refusée car trop ancienne comprise) ;\n"
@@ -59,7 +65,9 @@ constexpr const char* kHelpBody =
     "     restent, un nouveau traitement termine le travail ;\n"
     "  5  aucun écran pour les fenêtres, et --headless n'a pas été demandé ;\n"
     "  6  traitement refusé : un autre traitement est en cours sur cette base (fichier\n"
-    "     Classement.verrou du dossier de la base).\n";
+    "     Classement.verrou du dossier de la base) ;\n"
+    "  7  (--undo) des courriers n'ont pas pu être remis à leur place : le rapport de\n"
+    "     l'annulation dit lesquels et pourquoi.\n";
 
 bool HasArgument(int argc, char** argv, const char* wanted) {
   for (int i = 1; i < argc; ++i) {
@@ -152,18 +160,23 @@ std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::st
       options.headless = true;
     } else if (argument == "--progress") {
       options.progress = true;
-    } else if (argument == "--answers" || argument == "--database" || argument == "--screenshots") {
+    } else if (argument == "--answers" || argument == "--database" || argument == "--screenshots" ||
+               argument == "--undo") {
       std::optional<std::string> given = value();
       if (!given || given->empty()) return argument + " demande une valeur";
       if (argument == "--answers") options.answers_file = given;
       if (argument == "--database") options.database_folder = given;
       if (argument == "--screenshots") options.screenshots_dir = given;
+      if (argument == "--undo") options.undo_journal = given;
     } else {
       return "option inconnue : " + argument;
     }
   }
   if (!options.headless && (options.answers_file || options.progress)) {
     return "--answers et --progress demandent --headless";
+  }
+  if (options.undo_journal && (options.headless || options.database_folder || options.screenshots_dir)) {
+    return "--undo ne se combine ni avec --headless, ni avec --database, ni avec --screenshots";
   }
   return options;
 }
@@ -187,6 +200,7 @@ int RunProgram(int argc, char** argv, const ProgramParts& parts) {
     return kExitOk;
   }
 
+  if (options.undo_journal) return RunUndo(*options.undo_journal, parts);
   if (!options.headless) {
     if (parts.windows) return parts.windows(argc, argv, options, parts);
     TellNoDisplay("cette version du programme n'a pas de fenêtres.");

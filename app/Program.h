@@ -4,6 +4,7 @@
 //
 //   classement-courriers [--headless [--answers FILE] [--progress]] [--database FOLDER]
 //                        [--screenshots DIR]
+//   classement-courriers --undo JOURNAL
 //   classement-courriers --help | --version
 //
 // The command line is read before any toolkit starts, so that --help, --version and a bad option
@@ -66,6 +67,8 @@ struct ProgramParts {
   Wizard::Run run;
   // The windows; empty in a build without them (only the headless mode then).
   WindowsFrontEnd windows;
+  // The native folder where runs and undos write their reports.
+  std::string report_folder;
 };
 
 struct ProgramOptions {
@@ -74,6 +77,7 @@ struct ProgramOptions {
   bool progress = false;
   std::optional<std::string> database_folder;
   std::optional<std::string> screenshots_dir;
+  std::optional<std::string> undo_journal;  // --undo: the journal of the run to undo
   bool help = false;     // --help: print the help and end
   bool version = false;  // --version: print the version and end
 };

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   ProgramParts parts;
   parts.make_machine = MakeMachine;
   // Each run writes its report into the utility's own data folder.
-  parts.run = [report_folder = NativeChild(DefaultPrefix(), kReportFolderName)](const RunComponents& components) {
+  parts.report_folder = NativeChild(DefaultPrefix(), kReportFolderName);
+  parts.run = [report_folder = parts.report_folder](const RunComponents& components) {
     const std::time_t start = std::time(nullptr);
     const std::unique_ptr<CsvRunReport> report = OpenRunReport(report_folder, start, components.dialogs);
     // The journal beside the report; where the report could not be made, neither can it.

@@ -17,6 +17,8 @@ inline constexpr const char* kIoError = "Le disque a signalé une erreur de lect
 inline constexpr const char* kAmbiguous =
     "Plusieurs fichiers ou dossiers portent ce nom, à la casse des lettres près.";
 inline constexpr const char* kNotAFile = "Ce fichier n'existe pas.";
+inline constexpr const char* kNotAFolder = "Ce dossier n'existe pas.";
+inline constexpr const char* kFolderNotEmpty = "Ce dossier n'est pas vide.";
 inline constexpr const char* kFolderTaken = "Un dossier porte déjà ce nom.";
 inline constexpr const char* kFileWhereFolder = "Un fichier porte le nom d'un dossier du chemin.";
 inline constexpr const char* kSameFile = "La source et la destination sont le même fichier.";

@@ -80,6 +80,11 @@ class FileSystem {
   // differs only by case changes the case.
   virtual Status RenameFile(const std::string& path, const std::string& new_name) = 0;
 
+  // Removes a folder that holds nothing. kNotFound when no folder bears that path (a file is not
+  // removed); kOther when it is not empty, and then nothing changes. A link to a folder is neither
+  // followed nor removed.
+  virtual Status RemoveEmptyFolder(const std::string& path) = 0;
+
   // True when both paths name one existing file (the same file under two names).
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
 

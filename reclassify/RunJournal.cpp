@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
@@ -129,7 +130,19 @@ Status JournalingFileSystem::CreateFolder(const std::string& path) {
 }
 
 Status JournalingFileSystem::ForceFolders(const std::string& path) {
-  Note("dossier", {}, path);
+  // Each level that is missing is noted, the highest first: an undo removes exactly these.
+  if (journal_.Writing()) {
+    std::vector<std::string> missing;
+    std::string level = path;
+    while (level.ends_with('\\')) level.pop_back();
+    while (!level.empty() && !files_.FolderExists(level)) {
+      missing.push_back(level);
+      const auto cut = level.find_last_of('\\');
+      if (cut == std::string::npos) break;
+      level.resize(cut);
+    }
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made) Note("dossier", {}, *made);
+  }
   return files_.ForceFolders(path);
 }
 
@@ -139,6 +152,9 @@ Status JournalingFileSystem::CopyFile(const std::string& from, const std::string
 }
 
 Status JournalingFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  // The file the move replaces (one holding the same bytes) is noted first, so that an undo can
+  // put a copy back.
+  if (journal_.Writing() && files_.FileExists(to)) Note("remplacement", to, {});
   Note("déplacement", from, to);
   return files_.MoveFile(from, to);
 }
@@ -151,6 +167,11 @@ Status JournalingFileSystem::MoveFileIfFree(const std::string& from, const std::
 Status JournalingFileSystem::DeleteFile(const std::string& path) {
   Note("suppression", path, {});
   return files_.DeleteFile(path);
+}
+
+Status JournalingFileSystem::RemoveEmptyFolder(const std::string& path) {
+  Note("suppression de dossier", path, {});
+  return files_.RemoveEmptyFolder(path);
 }
 
 Status JournalingFileSystem::RenameFile(const std::string& path, const std::string& new_name) {

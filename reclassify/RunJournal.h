@@ -6,9 +6,11 @@
 //   intention;<row>;<patient id>;<stored name>;<the letter's place in the patient folder>
 //   <operation>;<row>;<from>;<to>;<size>;<last write, UTC>
 //   fin;<rows handled>;terminé | interrompu
-// Operations: "dossier" (a folder made: to), "déplacement", "copie", "renommage" (to is the new
-// path), "suppression" (from). Paths are Windows paths; size and time are those of `from` before the
-// operation (empty when it has none or cannot be read).
+// Operations: "dossier" (a folder made: to; each level of a path made at once has its line),
+// "déplacement", "copie", "renommage" (to is the new path), "suppression" (from), "remplacement"
+// (from: the file that the next move replaces), "suppression de dossier" (from: an empty folder
+// removed). Paths are Windows paths; size and time are those of `from` before the operation (empty
+// when it has none or cannot be read). JournalContent.h reads a journal back.
 //
 // Durability: the run reads its rows a batch ahead, and the intentions of a whole batch reach the
 // disk (one sync) before the first operation of any of its rows. An operation's own line is made
@@ -85,6 +87,7 @@ class JournalingFileSystem final : public FileSystem {
   Status MoveFileIfFree(const std::string& from, const std::string& to) override;
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
+  Status RemoveEmptyFolder(const std::string& path) override;
   bool SameFile(const std::string& a, const std::string& b) override { return files_.SameFile(a, b); }
   std::optional<bool> SameContent(const std::string& a, const std::string& b) override {
     return files_.SameContent(a, b);

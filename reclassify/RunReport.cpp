@@ -157,19 +157,28 @@ void CsvRunReport::Flush() {
   }
 }
 
+std::string ReportTime(std::time_t moment) { return LocalStamp(moment, "%Y-%m-%d %H:%M:%S"); }
+
 std::string ReportStem(std::time_t moment) { return LocalStamp(moment, "%Y-%m-%d %Hh%Mm%S"); }
 
-std::unique_ptr<CsvRunReport> OpenRunReport(const std::string& report_folder, std::time_t start,
-                                            Dialogs& dialogs, ReportFlushPolicy policy) {
-  const std::string stem = ReportStem(start);
-  std::string path = NativeChild(report_folder, stem + ".csv");
-  int error = MakeFoldersAt(report_folder);
+std::unique_ptr<AppendFile> CreateReportFile(const std::string& report_folder, const std::string& stem,
+                                             const std::string& ending, std::string& path, int& error) {
+  path = NativeChild(report_folder, stem + ending);
+  error = MakeFoldersAt(report_folder);
   std::unique_ptr<AppendFile> file;
   for (int number = 1; error == 0 && !file && number < 1000; ++number) {
-    path = NativeChild(report_folder, NumberedStem(stem, number) + ".csv");
+    path = NativeChild(report_folder, NumberedStem(stem, number) + ending);
     file = CreateAppendFileAt(path, error);
     if (!file && IsAlreadyExistsError(error)) error = 0;
   }
+  return file;
+}
+
+std::unique_ptr<CsvRunReport> OpenRunReport(const std::string& report_folder, std::time_t start,
+                                            Dialogs& dialogs, ReportFlushPolicy policy) {
+  std::string path;
+  int error = 0;
+  std::unique_ptr<AppendFile> file = CreateReportFile(report_folder, ReportStem(start), ".csv", path, error);
   if (file) {
     dialogs.NoteReport(path);
   } else {

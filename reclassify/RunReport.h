@@ -84,8 +84,17 @@ class CsvRunReport final : public RunRecorder {
   bool finished_ = false;
 };
 
+// "AAAA-MM-JJ HH:MM:SS" of a moment, local time, as a report prints its start and end.
+std::string ReportTime(std::time_t moment);
+
 // "AAAA-MM-JJ HHhMMmSS" of a moment, local time: the name of a run's report without its extension.
 std::string ReportStem(std::time_t moment);
+
+// Creates a new file "<stem><ending>" in the native folder `report_folder` (made when missing), or
+// "<stem> (2)<ending>", ... when taken; `path` receives its path. Null, with `error` set to the
+// system's code (0 when a thousand names are taken), when none can be made.
+std::unique_ptr<AppendFile> CreateReportFile(const std::string& report_folder, const std::string& stem,
+                                             const std::string& ending, std::string& path, int& error);
 
 // Creates the report of a run started at `start` in the native folder `report_folder` (made when
 // missing): "<stem>.csv", or "<stem> (2).csv", ... when taken. Dialogs::NoteReport names it; when it

@@ -138,6 +138,7 @@ class TimedFileSystem final : public FileSystem {
   Status MoveFile(const std::string& a, const std::string& b) override { return Time("MoveFile", [&] { return inner_.MoveFile(a, b); }); }
   Status DeleteFile(const std::string& p) override { return Time("DeleteFile", [&] { return inner_.DeleteFile(p); }); }
   Status RenameFile(const std::string& p, const std::string& n) override { return Time("RenameFile", [&] { return inner_.RenameFile(p, n); }); }
+  Status RemoveEmptyFolder(const std::string& p) override { return Time("RemoveEmptyFolder", [&] { return inner_.RemoveEmptyFolder(p); }); }
   bool SameFile(const std::string& a, const std::string& b) override { return Time("SameFile", [&] { return inner_.SameFile(a, b); }); }
   std::optional<std::string> NativePathOfFile(const std::string& p) override { return inner_.NativePathOfFile(p); }
   std::optional<std::string> NativePathOfFolder(const std::string& p) override { return inner_.NativePathOfFolder(p); }

@@ -42,6 +42,8 @@ int DiskCalls::RenameNoReplace(const std::string& from, const std::string& to) {
 
 int DiskCalls::Remove(const std::string& native) { return unlink(native.c_str()) == 0 ? 0 : errno; }
 
+int DiskCalls::RemoveFolder(const std::string& native) { return rmdir(native.c_str()) == 0 ? 0 : errno; }
+
 int DiskCalls::SyncFolder(const std::string& native) {
   const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;

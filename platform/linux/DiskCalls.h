@@ -33,6 +33,8 @@ class DiskCalls {
   virtual int RenameNoReplace(const std::string& from, const std::string& to);
   // unlink(2).
   virtual int Remove(const std::string& native);
+  // rmdir(2).
+  virtual int RemoveFolder(const std::string& native);
   // fsync(2) of a folder: its entries as they are now reach the disk.
   virtual int SyncFolder(const std::string& native);
 };

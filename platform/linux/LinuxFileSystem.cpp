@@ -638,6 +638,25 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
   return Status::Ok();
 }
 
+Status LinuxFileSystem::RemoveEmptyFolder(const std::string& path) {
+  index_.CatchUp();
+  const Context context("suppression du dossier ", path);
+  Place place = Walk(path, false, context);
+  if (!place.status.ok()) return place.status;
+  // A drive or a share is never removed; a link to a folder is not a folder here (lstat).
+  struct stat own {};
+  if (!place.exists || place.folder.empty() || lstat(place.native.c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) {
+    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFolder);
+  }
+  if (const int error = calls_->RemoveFolder(place.native); error != 0) {
+    if (error == ENOTEMPTY || error == EEXIST) return Fail(ErrorCode::kOther, context, error_texts::kFolderNotEmpty);
+    return StatusFromErrno(error, context);
+  }
+  index_.NoteRemoved(place.folder, place.name);
+  index_.Forget(place.native);
+  return Status::Ok();
+}
+
 int LinuxFileSystem::Identify(Place& place) {
   if (place.identified) return 0;
   if (stat(place.native.c_str(), &place.info) != 0) return errno;

@@ -73,6 +73,11 @@ Status FaultyFileSystem::RenameFile(const std::string& path, const std::string& 
   return wrapped_.RenameFile(path, new_name);
 }
 
+Status FaultyFileSystem::RemoveEmptyFolder(const std::string& path) {
+  if (auto failure = Check(FsOperation::kRemoveEmptyFolder, path, {})) return *failure;
+  return wrapped_.RemoveEmptyFolder(path);
+}
+
 bool FaultyFileSystem::SameFile(const std::string& a, const std::string& b) {
   if (Check(FsOperation::kSameFile, a, b)) return false;
   return wrapped_.SameFile(a, b);

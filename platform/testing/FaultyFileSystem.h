@@ -32,6 +32,7 @@ enum class FsOperation {
   kNativePathOfFile,
   kNativePathOfFolder,
   kSameContent,
+  kRemoveEmptyFolder,
 };
 
 struct FsCall {
@@ -65,6 +66,7 @@ class FaultyFileSystem : public FileSystem {
   Status MoveFile(const std::string& from, const std::string& to) override;
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
+  Status RemoveEmptyFolder(const std::string& path) override;
   bool SameFile(const std::string& a, const std::string& b) override;
   std::optional<bool> SameContent(const std::string& a, const std::string& b) override;
   std::optional<std::string> NativePathOfFile(const std::string& path) override;

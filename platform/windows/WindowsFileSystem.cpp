@@ -579,6 +579,26 @@ Status WindowsFileSystem::DeleteFile(const std::string& path) {
   return Status::Ok();
 }
 
+Status WindowsFileSystem::RemoveEmptyFolder(const std::string& path) {
+  const std::string context = "suppression du dossier " + path;
+  const Place place = Locate(path, context);
+  if (!place.status.ok()) return place.status;
+  // A drive or a share is never removed; a junction or a link to a folder is not a folder here.
+  const DWORD attributes =
+      place.exists && place.is_folder && !place.folder.empty() ? GetFileAttributesW(LongPath(place.Path()).c_str())
+                                                                : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFolder);
+  }
+  if (!RemoveDirectoryW(LongPath(place.Path()).c_str())) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_DIR_NOT_EMPTY) return Fail(ErrorCode::kOther, context, error_texts::kFolderNotEmpty);
+    return StatusFromWin32(error, context);
+  }
+  return Status::Ok();
+}
+
 Status WindowsFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
   const std::string context = "renommage de " + path + " en " + new_name;
   const std::string written(WithoutTrailingDot(new_name));

@@ -44,6 +44,7 @@ Status FakeFileSystem::DeleteFile(const std::string& path) {
   return files.erase(Key(path)) > 0 ? Status::Ok() : NotHere(path);
 }
 Status FakeFileSystem::RenameFile(const std::string& path, const std::string&) { return NotHere(path); }
+Status FakeFileSystem::RemoveEmptyFolder(const std::string& path) { return NotHere(path); }
 bool FakeFileSystem::SameFile(const std::string& a, const std::string& b) {
   return FileExists(a) && Key(a) == Key(b);
 }

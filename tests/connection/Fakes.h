@@ -43,6 +43,7 @@ class FakeFileSystem : public FileSystem {
   Status MoveFile(const std::string& from, const std::string&) override { return Unused(from); }
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string&) override { return Unused(path); }
+  Status RemoveEmptyFolder(const std::string& path) override { return Unused(path); }
   bool SameFile(const std::string&, const std::string&) override { return false; }
   std::optional<std::string> NativePathOfFile(const std::string&) override { return std::nullopt; }
   std::optional<std::string> NativePathOfFolder(const std::string&) override { return std::nullopt; }

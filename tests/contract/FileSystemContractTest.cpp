@@ -289,6 +289,46 @@ TEST_F(FileSystemContract, AReadOnlyFileIsAClearErrorAndStays) {
   EXPECT_EQ(scratch_.Read("Base/Letters/locked.doc"), "kept");
 }
 
+TEST_F(FileSystemContract, OnlyAnEmptyFolderIsRemoved) {
+  scratch_.MakeFolder("Base/Letters/13/Deep");
+  struct Case {
+    const char* path;
+    ErrorCode code;
+  };
+  const Case refused[] = {
+      {R"(Base\Letters\13)", ErrorCode::kOther},        // holds a folder
+      {R"(Base\Letters\Sub\)", ErrorCode::kOther},      // holds a file
+      {R"(Base\Letters\a.doc)", ErrorCode::kNotFound},  // a file is not a folder
+      {R"(Base\Letters\99)", ErrorCode::kNotFound},
+      {R"(Base\Nowhere\99)", ErrorCode::kNotFound},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(fs_->RemoveEmptyFolder(P(c.path)).code(), c.code) << c.path;
+  }
+  EXPECT_EQ(scratch_.Read("Base/Letters/Sub/inner.txt"), "inner");
+  EXPECT_EQ(scratch_.Read("Base/Letters/a.doc"), "letter a");
+  EXPECT_TRUE(fs_->FolderExists(P(R"(Base\Letters\13\Deep)")));
+
+  ASSERT_TRUE(fs_->RemoveEmptyFolder(P(R"(BASE\letters\13\DEEP\)")).ok());
+  ASSERT_TRUE(fs_->RemoveEmptyFolder(P(R"(base\Letters\13)")).ok());
+  EXPECT_FALSE(fs_->FolderExists(P(R"(Base\Letters\13)")));
+  EXPECT_EQ(scratch_.Names("Base/Letters"), (Names{"12", "Sub", "a.doc", "b.doc", "été.txt"}));
+  // What the file system knew of the folder went with it: it can be made again, and used.
+  ASSERT_TRUE(fs_->CreateFolder(P(R"(Base\Letters\13)")).ok());
+  ASSERT_TRUE(fs_->MoveFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\13\a.doc)")).ok());
+  EXPECT_EQ(scratch_.Read("Base/Letters/13/a.doc"), "letter a");
+}
+
+#ifndef _WIN32
+TEST_F(FileSystemContract, ALinkToAFolderIsNeverRemoved) {
+  scratch_.MakeFolder("Base/Empty");
+  ASSERT_EQ(symlink(scratch_.Native("Base/Empty").c_str(), scratch_.Native("Base/Letters/Link").c_str()), 0);
+  EXPECT_FALSE(fs_->RemoveEmptyFolder(P(R"(Base\Letters\Link)")).ok());
+  EXPECT_EQ(scratch_.Names("Base/Letters"), (Names{"12", "Link", "Sub", "a.doc", "b.doc", "été.txt"}));
+  EXPECT_TRUE(scratch_.Exists("Base/Empty"));
+}
+#endif
+
 TEST_F(FileSystemContract, TwoNamesDifferingOnlyByCaseAreNeverPicked) {
   if (!scratch_.CanMakeCaseTwins()) GTEST_SKIP() << "this machine's own calls cannot make case twins";
   scratch_.Write("Base/Letters/dup.doc", "one");
@@ -303,6 +343,7 @@ TEST_F(FileSystemContract, TwoNamesDifferingOnlyByCaseAreNeverPicked) {
   EXPECT_EQ(fs_->MoveFile(P(R"(Base\Letters\dup.doc)"), P(R"(Base\Letters\12\d.doc)")).code(), ErrorCode::kAmbiguous);
   EXPECT_EQ(fs_->CopyFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\Dup.doc)")).code(), ErrorCode::kAmbiguous);
   EXPECT_EQ(fs_->ForceFolders(P(R"(Base\Letters\dup.doc\x)")).code(), ErrorCode::kAmbiguous);
+  EXPECT_EQ(fs_->RemoveEmptyFolder(P(R"(Base\twins)")).code(), ErrorCode::kAmbiguous);
   EXPECT_EQ(scratch_.Read("Base/Letters/dup.doc"), "one");
   EXPECT_EQ(scratch_.Read("Base/Letters/DUP.doc"), "two");
 }

@@ -70,6 +70,7 @@ Status SmallFiles::CopyFile(const std::string& from, const std::string&) { retur
 Status SmallFiles::MoveFile(const std::string& from, const std::string&) { return NotHere(from); }
 Status SmallFiles::DeleteFile(const std::string& path) { return NotHere(path); }
 Status SmallFiles::RenameFile(const std::string& path, const std::string&) { return NotHere(path); }
+Status SmallFiles::RemoveEmptyFolder(const std::string& path) { return NotHere(path); }
 bool SmallFiles::SameFile(const std::string& a, const std::string& b) { return FileExists(a) && Key(a) == Key(b); }
 std::optional<std::string> SmallFiles::NativePathOfFile(const std::string&) { return std::nullopt; }
 std::optional<std::string> SmallFiles::NativePathOfFolder(const std::string&) { return std::nullopt; }

@@ -69,6 +69,7 @@ Log Changes(const FaultyFileSystem& files) {
       case FsOperation::kMoveFile: changes.push_back("move " + call.path + " -> " + call.second); break;
       case FsOperation::kDeleteFile: changes.push_back("delete " + call.path); break;
       case FsOperation::kRenameFile: changes.push_back("rename " + call.path + " -> " + call.second); break;
+      case FsOperation::kRemoveEmptyFolder: changes.push_back("rmdir " + call.path); break;
       default: break;
     }
   }

@@ -158,10 +158,15 @@ TEST_F(JournalRunTest, EveryOperationIsNotedBeforeItWithItsSourceAndEveryRowInte
                        "déplacement 1 C:\\Base\\Letters\\a.doc -> C:\\Base\\Letters\\12\\a.doc 4",
                        "renommage 2 C:\\Base\\Letters\\12\\b.HED -> C:\\Base\\Letters\\12\\b.doc 2",
                        "déplacement 5 C:\\Base\\Letters\\f.doc -> C:\\Base\\Letters\\12\\f.doc 5",
+                       // Each level of the set-aside folder that had to be made.
+                       "dossier 5  -> C:\\Base\\Courriers mis de côté ",
+                       "dossier 5  ->",
                        "dossier 5  ->",
                        "déplacement 5 C:\\Base\\Letters\\12\\f.doc ->",
                        "déplacement 5 C:\\Base\\Letters\\f.doc -> C:\\Base\\Letters\\12\\f.doc 5",
                        "déplacement 6 C:\\Base\\Letters\\h.doc -> C:\\Base\\Letters\\12\\h.doc 1",
+                       // The identical copy the move replaces, so that an undo can put it back.
+                       "remplacement 6 C:\\Base\\Letters\\12\\h.doc ->  1",
                        "déplacement 6 C:\\Base\\Letters\\h.doc -> C:\\Base\\Letters\\12\\h.doc 1",
                    }));
   EXPECT_TRUE(dialogs_.report_problems.empty());
