@@ -2,8 +2,8 @@
 // end; after each kill and after each second run every letter must be intact and, after the
 // second run, in its patient folder under its stored name, with no temporary file left behind.
 //
-//   crash-harness --program PATH [--letters N] [--patients N] [--kills K] [--seed S]
-//                 [--size BYTES] [--time-limit SECONDS]
+//   crash-harness --program PATH [--letters N] [--patients N] [--kills K] [--undo-kills U]
+//                 [--seed S] [--size BYTES] [--time-limit SECONDS]
 //
 // The practice is laid out once; each kill point starts from a copy of it. Kill points are spread
 // over the whole run: a tenth of them at a random moment of the start-up (discovery, the engine's
@@ -14,11 +14,17 @@
 // behind has the rerun take it over (it answers yes to the question), and no lock file may remain
 // after it. Prints one line per failure and a summary; the last line is "figures: kill_points=...
 // lost=... damaged=... leftovers=... crashes=... hangs=...".
+// With --undo-kills U, U more points each run the practice to its end, then start the undo of that
+// run (--undo with its journal) and kill it at a random moment of its course, then undo again to
+// the end: the database folder must then hold exactly the files of the practice before the run,
+// byte for byte, and nothing else ("undo_differences" counts the paths that differ).
 // Exits 0 when nothing was lost, damaged or left behind and every second run ended normally.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <iostream>
 #include <random>
@@ -43,6 +49,7 @@ struct Options {
   int letters = 1000;
   int patients = 150;
   int kills = 20;
+  int undo_kills = 0;
   std::uint32_t size = 8192;  // bytes of each letter
   unsigned seed = 7;
   int time_limit_seconds = 120;
@@ -61,7 +68,53 @@ struct Totals {
   int locks_taken_over = 0;    // kills that left the run lock, taken over by the rerun
   int moved_after_kill = 0;    // letters found moved right after a kill
   int unjournaled = 0;         // of those, letters the killed run's journal does not name
+  int undo_points = 0;         // undos killed, then run again
+  int undo_killed = 0;         // of those, undos still running when killed
+  int undo_differences = 0;    // paths of the database folder not as before the run, after the undo
 };
+
+// Every file and empty folder below `folder`, relative path -> bytes.
+std::map<std::string, std::string> TreeOf(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string relative = entry.path().lexically_relative(folder).string();
+    if (entry.is_directory()) {
+      if (std::filesystem::is_empty(entry.path())) tree[relative + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      tree[relative] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return tree;
+}
+
+// The paths whose bytes differ between two trees, at most `most` of them named in `named`.
+int Differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
+                std::vector<std::string>& named, std::size_t most) {
+  int count = 0;
+  const auto note = [&](const std::string& path, const char* what) {
+    ++count;
+    if (named.size() < most) named.push_back(path + " " + what);
+  };
+  for (const auto& [path, bytes] : before) {
+    const auto found = after.find(path);
+    if (found == after.end()) note(path, "manque");
+    else if (found->second != bytes) note(path, "a changé");
+  }
+  for (const auto& [path, bytes] : after) {
+    if (!before.contains(path)) note(path, "en trop");
+  }
+  return count;
+}
+
+// The journal a run wrote in the prefix's report folder (the only one).
+std::filesystem::path JournalOf(const std::filesystem::path& prefix) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(prefix / "Rapports", error)) {
+    if (entry.path().string().ends_with(".journal.csv")) return entry.path();
+  }
+  return {};
+}
 
 // The letters the journals of the prefix's report folder intend to place, as "patient id;stored name".
 std::set<std::string> JournalIntentions(const std::filesystem::path& prefix) {
@@ -125,7 +178,7 @@ int OtherLeftovers(const std::filesystem::path& prefix) {
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: crash-harness --program PATH [--letters N] [--patients N] [--kills K]"
-               " [--seed S] [--size BYTES] [--time-limit SECONDS]\n";
+               " [--undo-kills U] [--seed S] [--size BYTES] [--time-limit SECONDS]\n";
   std::exit(2);
 }
 
@@ -139,12 +192,13 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--letters") o.letters = std::stoi(value);
     else if (arg == "--patients") o.patients = std::stoi(value);
     else if (arg == "--kills") o.kills = std::stoi(value);
+    else if (arg == "--undo-kills") o.undo_kills = std::stoi(value);
     else if (arg == "--size") o.size = static_cast<std::uint32_t>(std::stoul(value));
     else if (arg == "--seed") o.seed = static_cast<unsigned>(std::stoul(value));
     else if (arg == "--time-limit") o.time_limit_seconds = std::stoi(value);
     else Usage();
   }
-  if (o.program.empty() || o.letters < 1 || o.kills < 1) Usage();
+  if (o.program.empty() || o.letters < 1 || o.kills < 0 || o.undo_kills < 0 || o.kills + o.undo_kills < 1) Usage();
   return o;
 }
 
@@ -273,6 +327,57 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The undo killed on its way, then run again: the practice as it was before the run.
+  const auto database = std::filesystem::path("drive_c") / "Quorvane" / "Base";
+  const auto before = TreeOf(pristine / database);
+  std::chrono::microseconds undo_length{0};
+  for (int i = 0; i < options.undo_kills; ++i) {
+    const std::string where = "annulation " + std::to_string(i);
+    reliability::CopyTree(pristine, work, linked);
+    const auto run = testing::RunProcess(options.program, args, Environment(work), answers, limit);
+    const std::filesystem::path journal = JournalOf(work);
+    if (run.timed_out || run.exit_code != 0 || journal.empty()) {
+      ++totals.crashes;
+      std::cout << where << ": le traitement à annuler s'est terminé avec le code " << run.exit_code << "\n";
+      continue;
+    }
+    const std::vector<std::string> undo = {"--undo", journal.string()};
+    if (i == 0) {
+      // The first undo runs to its end: it gives the length of an undo, over which the kills spread.
+      const auto timed = std::chrono::steady_clock::now();
+      const auto whole = testing::RunProcess(options.program, undo, Environment(work), "", limit);
+      undo_length = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timed);
+      if (whole.timed_out || whole.exit_code != 0) {
+        ++totals.crashes;
+        std::cout << where << ": annulation terminée avec le code " << whole.exit_code << "\n" << whole.err;
+      }
+    } else {
+      ++totals.undo_points;
+      reliability::KillPoint point;
+      point.delay = std::chrono::microseconds(
+          std::uniform_int_distribution<long long>(0, std::max<long long>(1000, undo_length.count()))(random));
+      const auto killed = reliability::RunAndKill(options.program, undo, Environment(work), "", point, limit);
+      if (killed.killed) ++totals.undo_killed;
+      if (killed.timed_out) ++totals.hangs;
+      Check(work, letters, /*finished=*/false, where + " après l'arrêt", totals);
+      const auto again = testing::RunProcess(options.program, undo, Environment(work), "", limit);
+      if (again.timed_out) {
+        ++totals.hangs;
+      } else if (again.exit_code != 0) {
+        ++totals.crashes;
+        std::cout << where << ": seconde annulation terminée avec le code " << again.exit_code << "\n" << again.out;
+      }
+    }
+    std::vector<std::string> named;
+    const int differences = Differences(before, TreeOf(work / database), named, 5);
+    totals.undo_differences += differences;
+    for (const std::string& path : named) std::cout << where << ": " << path << "\n";
+    if (const int others = OtherLeftovers(work); others > 0) {
+      totals.other_leftovers += others;
+      std::cout << where << ": " << others << " fichier(s) temporaire(s) ou verrou(s) restant(s)\n";
+    }
+  }
+
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "Courriers : " << letters.size() << ", points d'arrêt : " << totals.kill_points
             << " (dont " << totals.startup_points << " au démarrage, qui dure " << startup_us / 1000
@@ -287,9 +392,11 @@ int main(int argc, char** argv) {
             << " other_leftovers=" << totals.other_leftovers
             << " error_messages=" << totals.error_messages << " locks_taken_over=" << totals.locks_taken_over
             << " crashes=" << totals.crashes << " hangs=" << totals.hangs
-            << " moved_after_kill=" << totals.moved_after_kill << " unjournaled=" << totals.unjournaled << "\n";
+            << " moved_after_kill=" << totals.moved_after_kill << " unjournaled=" << totals.unjournaled
+            << " undo_points=" << totals.undo_points << " undo_killed=" << totals.undo_killed
+            << " undo_differences=" << totals.undo_differences << "\n";
   const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 && totals.other_leftovers == 0 &&
                      totals.unfinished == 0 && totals.crashes == 0 && totals.hangs == 0 &&
-                     totals.error_messages == 0 && totals.unjournaled == 0;
+                     totals.error_messages == 0 && totals.unjournaled == 0 && totals.undo_differences == 0;
   return sound ? 0 : 1;
 }
