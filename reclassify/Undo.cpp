@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/FileFacts.h"
@@ -78,6 +80,7 @@ class Undoing {
       if (entries[i].operation != JournalOperation::kDelete && entries[i].operation != JournalOperation::kReplace) {
         continue;
       }
+      removed_.insert({entries[i].row, entries[i].from});
       for (std::size_t j = i + 1; j < entries.size() && entries[j].row == entries[i].row; ++j) {
         if (entries[j].operation == JournalOperation::kMove || entries[j].operation == JournalOperation::kRename) {
           letter_of[i] = j;
@@ -131,6 +134,17 @@ class Undoing {
     }
     // The letter at its old place already: the operation was never made, or was undone before.
     if (FactsOf(files_, old_place) == entry.facts) {
+      // A move between two disks cut between its copy and the removal of its source leaves the
+      // letter under both names: the one at the new place goes, its very bytes stay at the old.
+      // (Not where the run removed a file of the same bytes: that one is back as a copy.)
+      if (!removed_.contains({entry.row, new_place}) && FactsOf(files_, new_place) == entry.facts &&
+          !files_.SameFile(old_place, new_place) &&
+          files_.SameContent(new_place, old_place) == true) {
+        const Status deleted = files_.DeleteFile(new_place);
+        Tell(entry, new_place, old_place, deleted.ok() ? UndoOutcome::kPutBack : UndoOutcome::kFailed,
+             deleted.ok() ? "copie en double à la nouvelle place supprimée" : deleted.description());
+        return;
+      }
       Tell(entry, old_place, {}, UndoOutcome::kAlreadyBack, {});
       return;
     }
@@ -233,6 +247,7 @@ class Undoing {
   const JournalContent& journal_;
   UndoRecorder& recorder_;
   UndoTotals totals_;
+  std::set<std::pair<long long, std::string>> removed_;  // (row, path) of the files the run removed
 };
 
 }  // namespace

@@ -28,6 +28,10 @@ int DiskCalls::Write(int fd, const std::string& /*native*/, const char* data, st
   return 0;
 }
 
+int DiskCalls::SetTimes(int fd, const std::string& /*native*/, const timespec times[2]) {
+  return futimens(fd, times) == 0 ? 0 : errno;
+}
+
 int DiskCalls::SyncFile(int fd, const std::string& /*native*/) { return fsync(fd) == 0 ? 0 : errno; }
 
 int DiskCalls::Rename(const std::string& from, const std::string& to) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <string>
@@ -25,6 +26,8 @@ class DiskCalls {
   virtual int MakeTemporary(std::string& native, int suffix_length, int& fd);
   // One write(2) of `data` to `fd`, the open file `native`; `put` the count written.
   virtual int Write(int fd, const std::string& native, const char* data, std::size_t size, std::size_t& put);
+  // futimens(2) of the open file `native`: its access and modification times.
+  virtual int SetTimes(int fd, const std::string& native, const timespec times[2]);
   // fsync(2) of a file's data.
   virtual int SyncFile(int fd, const std::string& native);
   // rename(2), replacing `to`.

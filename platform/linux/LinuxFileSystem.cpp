@@ -489,7 +489,9 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
   if (error == 0 && fchmod(copy.fd(), source_info.st_mode & 0777) != 0) error = errno;
   if (error == 0) {
     const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
-    futimens(copy.fd(), times);  // keeping the date is a courtesy, not a condition
+    // Keeping the date is not a condition of the copy; an undo recognises the letter by it, and
+    // refuses to move back a copy whose date did not follow.
+    (void)calls_->SetTimes(copy.fd(), copy.path(), times);
   }
   // Over the existing entry (whatever its case) so that the name is never free in between. The
   // copy's new name must then reach the disk before anything else happens: between two disks, the

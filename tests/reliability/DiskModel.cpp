@@ -1,5 +1,8 @@
 #include "tests/reliability/DiskModel.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -17,7 +20,10 @@ DiskImage ScanImage(const fs::path& root) {
       image.folders.insert(relative);
     } else if (it->is_regular_file()) {
       std::ifstream in(it->path(), std::ios::binary);
-      image.files[relative].durable.assign(std::istreambuf_iterator<char>(in), {});
+      DiskImage::File& file = image.files[relative];
+      file.durable.assign(std::istreambuf_iterator<char>(in), {});
+      struct stat info {};
+      if (stat(it->path().c_str(), &info) == 0) file.modified = info.st_mtim;
     }
   }
   return image;
@@ -44,7 +50,8 @@ DiskImage::File& Existing(DiskImage& image, const std::string& path) {
 namespace {
 
 bool IsFolderStep(DiskStep::Kind kind) {
-  return kind == DiskStep::Kind::kFolderCreated || kind == DiskStep::Kind::kFolderSynced;
+  return kind == DiskStep::Kind::kFolderCreated || kind == DiskStep::Kind::kFolderSynced ||
+         kind == DiskStep::Kind::kFolderRemoved;
 }
 
 void Apply(DiskImage& image, const fs::path& root, const DiskStep& step) {
@@ -77,6 +84,17 @@ void Apply(DiskImage& image, const fs::path& root, const DiskStep& step) {
       break;
     case DiskStep::Kind::kFolderSynced:
       break;
+    case DiskStep::Kind::kTimesSet:
+      Existing(image, path).modified = step.modified;
+      break;
+    case DiskStep::Kind::kFolderRemoved: {
+      const std::string inside = path + "/";
+      for (const auto& [file, content] : image.files) {
+        if (file.starts_with(inside)) throw std::runtime_error("dossier supprimé non vide : " + path);
+      }
+      if (image.folders.erase(path) == 0) throw std::runtime_error("suppression d'un dossier absent : " + path);
+      break;
+    }
   }
 }
 
@@ -146,7 +164,14 @@ void WriteImage(const DiskImage& image, const fs::path& root) {
     fs::create_directories((root / path).parent_path());
     std::ofstream out(root / path, std::ios::binary | std::ios::trunc);
     out.write(file.durable.data(), static_cast<std::streamsize>(file.durable.size()));
+    out.close();
     if (!out) throw std::runtime_error("écriture impossible : " + (root / path).string());
+    if (file.modified) {
+      const timespec times[2] = {*file.modified, *file.modified};
+      if (utimensat(AT_FDCWD, (root / path).c_str(), times, 0) != 0) {
+        throw std::runtime_error("date impossible à remettre : " + (root / path).string());
+      }
+    }
   }
 }
 

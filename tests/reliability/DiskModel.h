@@ -3,14 +3,15 @@
 //
 // The model is that of a journalling file system that keeps ordered metadata (ext4 with
 // data=ordered, the Linux default, and NTFS alike for what matters here):
-//   - changes to names (folder created, file created, rename, delete) reach the disk in the order
+//   - changes to names (folder created or removed, file created, rename, delete) reach the disk in the order
 //     they were made: after a cut at step k, exactly the name changes of steps 0..k-1 are there;
 //     a rename is atomic and replaces its target in one step;
 //   - a file's data reaches the disk only when the file is synced: bytes written since the last
 //     sync of that file may be lost, wholly or from some point on, even when the name changes
 //     that followed them are there (a file renamed into place unsynced may be found empty or cut
 //     short under its new name);
-//   - what was on the disk before the recording is durable.
+//   - what was on the disk before the recording is durable, modification times included; a time
+//     set on a file is metadata like its name, kept in order with the name changes.
 // On one disk, syncing a folder changes nothing (name changes are already kept in order).
 //
 // Two disks keep two independent logs: the name changes of each disk reach it in order, but a cut
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -35,11 +37,15 @@
 namespace classement::reliability {
 
 struct DiskStep {
-  enum class Kind { kFolderCreated, kFileCreated, kDataWritten, kFileSynced, kRenamed, kRemoved, kFolderSynced };
+  enum class Kind {
+    kFolderCreated, kFileCreated, kDataWritten, kFileSynced, kRenamed, kRemoved, kFolderSynced, kFolderRemoved,
+    kTimesSet
+  };
   Kind kind;
   std::string path;    // native
   std::string second;  // the new path of a rename
   std::string data;    // the bytes of a write
+  timespec modified{};  // the modification time set
 };
 
 // Makes the real system calls and records each one that succeeded, as the kernel answered it: put
@@ -63,6 +69,11 @@ class StepRecorder final : public platform_linux::DiskCalls {
   int SyncFile(int fd, const std::string& native) override {
     return Record(DiskCalls::SyncFile(fd, native), DiskStep::Kind::kFileSynced, native);
   }
+  int SetTimes(int fd, const std::string& native, const timespec times[2]) override {
+    const int error = DiskCalls::SetTimes(fd, native, times);
+    if (error == 0) steps_.push_back({DiskStep::Kind::kTimesSet, native, {}, {}, times[1]});
+    return error;
+  }
   int Rename(const std::string& from, const std::string& to) override {
     return Record(DiskCalls::Rename(from, to), DiskStep::Kind::kRenamed, from, to);
   }
@@ -74,6 +85,9 @@ class StepRecorder final : public platform_linux::DiskCalls {
   }
   int SyncFolder(const std::string& native) override {
     return Record(DiskCalls::SyncFolder(native), DiskStep::Kind::kFolderSynced, native);
+  }
+  int RemoveFolder(const std::string& native) override {
+    return Record(DiskCalls::RemoveFolder(native), DiskStep::Kind::kFolderRemoved, native);
   }
 
  private:
@@ -98,12 +112,16 @@ class SkippedFolderSyncs final : public platform_linux::DiskCalls {
     return below_.Write(fd, native, data, size, put);
   }
   int SyncFile(int fd, const std::string& native) override { return below_.SyncFile(fd, native); }
+  int SetTimes(int fd, const std::string& native, const timespec times[2]) override {
+    return below_.SetTimes(fd, native, times);
+  }
   int Rename(const std::string& from, const std::string& to) override { return below_.Rename(from, to); }
   int RenameNoReplace(const std::string& from, const std::string& to) override {
     return below_.RenameNoReplace(from, to);
   }
   int Remove(const std::string& native) override { return below_.Remove(native); }
   int SyncFolder(const std::string&) override { return 0; }
+  int RemoveFolder(const std::string& native) override { return below_.RemoveFolder(native); }
 
  private:
   platform_linux::DiskCalls& below_;
@@ -114,6 +132,9 @@ struct DiskImage {
   struct File {
     std::string durable;  // synced bytes
     std::string pending;  // written since the last sync
+    // The modification time, kept by renames; none for a file created since (the time it is
+    // written back then stands).
+    std::optional<timespec> modified;
   };
   std::set<std::string> folders;
   std::map<std::string, File> files;

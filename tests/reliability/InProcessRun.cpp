@@ -1,6 +1,9 @@
 #include "tests/reliability/InProcessRun.h"
 
+#include <memory>
+
 #include "reclassify/Reclassification.h"
+#include "reclassify/RunJournal.h"
 #include "tests/reclassify/Fakes.h"
 
 namespace classement::reliability {
@@ -14,16 +17,37 @@ std::vector<std::vector<std::string>> LetterRows(const std::vector<practice::Let
   return rows;
 }
 
+namespace {
+
+class MemoryFile final : public AppendFile {
+ public:
+  explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
+  int Append(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return 0;
+  }
+  int Sync() override { return 0; }
+
+ private:
+  std::string& bytes_;
+};
+
+}  // namespace
+
 RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
-                        const std::vector<practice::Letter>& letters) {
+                        const std::vector<practice::Letter>& letters, std::string* journal_bytes) {
   testing::Log log;
   testing::LoggingMainWindow main(log, database_folder);
   testing::LoggingProgressWindow progress(log);
   testing::LoggingDialogs dialogs(log);
   testing::FakeQuery query({"LETTERS_ID", "Patients_ID", "FileName"}, LetterRows(letters));
   RunOutcome outcome;
+  std::unique_ptr<RunJournal> journal;
+  if (journal_bytes != nullptr) {
+    journal = std::make_unique<RunJournal>(std::make_unique<MemoryFile>(*journal_bytes), "journal", dialogs, 0);
+  }
   try {
-    RunReclassification({main, progress, dialogs, files, query});
+    RunReclassification({main, progress, dialogs, files, query, nullptr, journal.get()});
   } catch (const std::exception&) {
   }
   outcome.closed = main.closed;

@@ -18,9 +18,9 @@ struct RunOutcome {
 
 // Runs RunReclassification on `files` over the LETTERS rows of `letters` (in their order), the
 // database folder being `database_folder`. An error that ends the run is caught and counted as
-// not closed.
+// not closed. With `journal`, the run's journal is kept there, in memory.
 RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
-                        const std::vector<practice::Letter>& letters);
+                        const std::vector<practice::Letter>& letters, std::string* journal = nullptr);
 
 // The rows of a LETTERS result for `letters`: LETTERS_ID, Patients_ID, FileName.
 std::vector<std::vector<std::string>> LetterRows(const std::vector<practice::Letter>& letters);

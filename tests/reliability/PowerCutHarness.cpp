@@ -3,7 +3,7 @@
 // letter must be intact, and after the second run in place with no temporary file left behind.
 //
 //   powercut-harness [--letters N] [--patients N] [--cuts C] [--seed S] [--moves rename|copy|both]
-//                    [--disks one|two] [--skip-folder-syncs]
+//                    [--disks one|two] [--skip-folder-syncs] [--undo]
 //
 // "copy" makes every move take the path of a move between two disks (copy, sync, rename into
 // place, delete the source), which is where unsynced data matters; "rename" is the ordinary move
@@ -13,15 +13,23 @@
 // copy path: each disk then keeps its own beginning of its name changes at a cut (DiskModel.h).
 // "--skip-folder-syncs" is the negative control: the recorded run's folder syncs are not made (the
 // system call is skipped, see SkippedFolderSyncs), and the harness then succeeds only when letters
-// were lost, which shows that the model and the check see a missing sync. The last line is "figures: power_cuts=... lost=... damaged=...
+// were lost, which shows that the model and the check see a missing sync.
+// "--undo" cuts the undo instead: the run goes to its end with its journal, then the undo of that
+// run (reclassify/Undo.h) is recorded on the database folder and cut; after each cut every letter
+// must be intact where a run finds it, and after a second undo the database folder must hold
+// exactly what it held before the run ("differences" counts the paths that are not). The last line is "figures: power_cuts=... lost=... damaged=...
 // leftovers=... unfinished=... error_messages=..."; exits 0 when all of them but power_cuts are 0.
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Platform.h"
+#include "reclassify/JournalContent.h"
+#include "reclassify/Undo.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/reliability/DiskModel.h"
 #include "tests/reliability/InProcessRun.h"
@@ -38,7 +46,31 @@ constexpr const char* kDatabase = "C:\\Quorvane\\Base\\";
 struct Totals {
   int cuts = 0, steps = 0;
   int lost = 0, damaged = 0, leftovers = 0, unfinished = 0, error_messages = 0, unclosed = 0;
+  int differences = 0;  // --undo: paths not as before the run after the second undo
 };
+
+class SilentRecorder final : public UndoRecorder {
+ public:
+  void Step(const UndoRecord&) override {}
+};
+
+// The undo of a journal through `files`; the count of operations it could not undo.
+long long UndoFrom(FileSystem& files, const std::string& journal_text) {
+  std::string problem;
+  const auto journal = ParseJournal(journal_text, problem);
+  if (!journal) throw std::runtime_error("journal illisible : " + problem);
+  SilentRecorder recorder;
+  return UndoRun(files, *journal, recorder).Problems();
+}
+
+// Every file and folder below `root`, relative path -> bytes ("/" for a folder).
+std::map<std::string, std::string> TreeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  const reliability::DiskImage image = reliability::ScanImage(root);
+  for (const std::string& folder : image.folders) tree[folder] = "/";
+  for (const auto& [path, file] : image.files) tree[path] = file.durable;
+  return tree;
+}
 
 [[noreturn]] void Usage() {
   std::cerr << "usage: powercut-harness [--letters N] [--patients N] [--cuts C] [--seed S]"
@@ -148,6 +180,83 @@ void Trial(bool by_copy, bool two_disks, bool skip_folder_syncs, int letters_cou
   }
 }
 
+// The run to its end, then its undo recorded and cut; a second undo after each cut.
+void UndoTrial(bool by_copy, int letters_count, int patients, int max_cuts, unsigned seed, Totals& totals) {
+  reliability::ScratchFolder scratch("powercut-undo");
+  const fs::path recorded = scratch.path() / "recorded";
+  const fs::path replayed = scratch.path() / "replayed";
+  std::vector<practice::Letter> letters;
+  {
+    fs::create_directories(recorded / "drive_c");
+    auto files = NewFileSystem(recorded.string());
+    auto registry = NewRegistry(recorded.string());
+    practice::PracticeOptions options;
+    options.letters = letters_count;
+    options.patients = patients;
+    options.letter_size = 3000;
+    options.seed = seed;
+    letters = practice::BuildPractice(*files, *registry, options);
+  }
+  const fs::path root = reliability::LettersFolder(recorded).parent_path();  // the database folder
+  const auto before = TreeOf(root);
+  std::string journal;
+  {
+    platform_linux::LinuxFileSystem files(recorded.string());
+    const auto outcome = reliability::RunInProcess(files, kDatabase, letters, &journal);
+    if (!outcome.closed || !outcome.errors.empty()) ++totals.unclosed;
+  }
+  reliability::CopyTree(recorded, replayed, "");
+  const reliability::DiskImage after_run = reliability::ScanImage(root);
+
+  reliability::StepRecorder recorder;
+  {
+    platform_linux::LinuxFileSystem files(recorded.string());
+    files.SetMovesByCopy(by_copy);
+    files.SetDiskCalls(recorder);
+    if (UndoFrom(files, journal) != 0) {
+      std::cout << "l'annulation enregistrée n'a pas tout remis en place\n";
+      ++totals.unclosed;
+    }
+  }
+  const auto& steps = recorder.steps();
+  totals.steps += static_cast<int>(steps.size());
+  std::mt19937 random(seed);
+  std::vector<std::size_t> cuts;
+  const std::size_t stride = std::max<std::size_t>(1, (steps.size() + 1) / static_cast<std::size_t>(max_cuts));
+  for (std::size_t k = std::uniform_int_distribution<std::size_t>(0, stride - 1)(random); k <= steps.size(); k += stride) {
+    cuts.push_back(k);
+  }
+  const fs::path replayed_root = reliability::LettersFolder(replayed).parent_path();
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const auto unsynced = i % 2 == 0 ? reliability::UnsyncedData::kLost : reliability::UnsyncedData::kCutShort;
+    reliability::WriteImage(reliability::ImageAfterCut(after_run, root, steps, cuts[i], unsynced, random), replayed_root);
+    ++totals.cuts;
+    const std::string where = std::string("annulation par ") + (by_copy ? "copie" : "renommage") +
+                              ", coupure à l'étape " + std::to_string(cuts[i]) + "/" + std::to_string(steps.size());
+    Check(replayed, letters, /*finished=*/false, where, totals);
+    platform_linux::LinuxFileSystem files(replayed.string());
+    files.SetMovesByCopy(by_copy);
+    if (const long long problems = UndoFrom(files, journal); problems != 0) {
+      ++totals.error_messages;
+      std::cout << where << ": la seconde annulation laisse " << problems << " opération(s)\n";
+    }
+    const auto after = TreeOf(replayed_root);
+    for (const auto& [path, bytes] : before) {
+      const auto found = after.find(path);
+      if (found == after.end() || found->second != bytes) {
+        ++totals.differences;
+        std::cout << where << ": " << path << (found == after.end() ? " manque" : " a changé") << "\n";
+      }
+    }
+    for (const auto& [path, bytes] : after) {
+      if (!before.contains(path)) {
+        ++totals.differences;
+        std::cout << where << ": " << path << " en trop\n";
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,10 +265,15 @@ int main(int argc, char** argv) {
   std::string moves = "both";
   std::string disks = "one";
   bool skip_folder_syncs = false;
+  bool undo = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--skip-folder-syncs") {
       skip_folder_syncs = true;
+      continue;
+    }
+    if (arg == "--undo") {
+      undo = true;
       continue;
     }
     if (i + 1 >= argc) Usage();
@@ -180,16 +294,23 @@ int main(int argc, char** argv) {
 
   const auto started = std::chrono::steady_clock::now();
   Totals totals;
-  if (moves != "copy") Trial(false, false, skip_folder_syncs, letters, patients, cuts, seed, totals);
-  if (moves != "rename") Trial(true, two_disks, skip_folder_syncs, letters, patients, cuts, seed + 1, totals);
+  if (undo) {
+    if (moves != "copy") UndoTrial(false, letters, patients, cuts, seed, totals);
+    if (moves != "rename") UndoTrial(true, letters, patients, cuts, seed + 1, totals);
+  } else {
+    if (moves != "copy") Trial(false, false, skip_folder_syncs, letters, patients, cuts, seed, totals);
+    if (moves != "rename") Trial(true, two_disks, skip_folder_syncs, letters, patients, cuts, seed + 1, totals);
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::cout << "Courriers : " << letters << ", étapes enregistrées : " << totals.steps
             << ", coupures simulées : " << totals.cuts << ", durée " << seconds << " s\n";
   std::cout << "figures: power_cuts=" << totals.cuts << " lost=" << totals.lost << " damaged=" << totals.damaged
             << " leftovers=" << totals.leftovers << " unfinished=" << totals.unfinished
-            << " error_messages=" << totals.error_messages << " crashes=" << totals.unclosed << "\n";
+            << " error_messages=" << totals.error_messages << " crashes=" << totals.unclosed
+            << " differences=" << totals.differences << "\n";
   const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 &&
-                     totals.unfinished == 0 && totals.error_messages == 0 && totals.unclosed == 0;
+                     totals.unfinished == 0 && totals.error_messages == 0 && totals.unclosed == 0 &&
+                     totals.differences == 0;
   if (skip_folder_syncs) {
     const bool caught = totals.lost + totals.damaged > 0;
     std::cout << (caught ? "Contrôle négatif : sans la synchronisation des dossiers, des courriers sont perdus.\n"
