@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -154,6 +155,38 @@ DiskImage ImageAfterCut(const DiskImage& initial, const fs::path& root,
   }
   LoseUnsyncedData(image, unsynced, random);
   return image;
+}
+
+RecordedAppendFile::~RecordedAppendFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int RecordedAppendFile::Make() {
+  if (fd_ >= 0) return 0;
+  std::string name = folder_ + "/journal-XXXXXX.csv";
+  const int error = calls_.MakeTemporary(name, 4, fd_);
+  if (error == 0) path_ = name;
+  return error;
+}
+
+int RecordedAppendFile::Append(std::string_view bytes) {
+  if (const int error = Make(); error != 0) return error;
+  while (!bytes.empty()) {
+    std::size_t put = 0;
+    if (const int error = calls_.Write(fd_, path_, bytes.data(), bytes.size(), put); error != 0) return error;
+    bytes.remove_prefix(put);
+  }
+  return 0;
+}
+
+int RecordedAppendFile::Sync() {
+  if (const int error = Make(); error != 0) return error;
+  if (const int error = calls_.SyncFile(fd_, path_); error != 0) return error;
+  if (!folder_synced_) {
+    if (const int error = calls_.SyncFolder(folder_); error != 0) return error;
+    folder_synced_ = true;
+  }
+  return 0;
 }
 
 void WriteImage(const DiskImage& image, const fs::path& root) {

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AppendFile.h"
 #include "platform/linux/DiskCalls.h"
 
 namespace classement::reliability {
@@ -125,6 +126,28 @@ class SkippedFolderSyncs final : public platform_linux::DiskCalls {
 
  private:
   platform_linux::DiskCalls& below_;
+};
+
+// A file written a piece at a time (a run's journal), made in `folder` through `calls` (a
+// StepRecorder records it like the rest): created on the first call, each Append one or more
+// writes, each Sync a sync of the file, and of its folder the first time.
+class RecordedAppendFile final : public AppendFile {
+ public:
+  RecordedAppendFile(platform_linux::DiskCalls& calls, std::string folder)
+      : calls_(calls), folder_(std::move(folder)) {}
+  ~RecordedAppendFile() override;
+  int Append(std::string_view bytes) override;
+  int Sync() override;
+  // The file's native path ("" until made).
+  const std::string& path() const { return path_; }
+
+ private:
+  int Make();
+  platform_linux::DiskCalls& calls_;
+  std::string folder_;
+  std::string path_;
+  int fd_ = -1;
+  bool folder_synced_ = false;
 };
 
 // A folder tree in memory: paths relative to its root, "/" separated.

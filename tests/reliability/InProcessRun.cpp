@@ -34,8 +34,10 @@ class MemoryFile final : public AppendFile {
 
 }  // namespace
 
+std::unique_ptr<AppendFile> MemoryAppendFile(std::string& bytes) { return std::make_unique<MemoryFile>(bytes); }
+
 RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
-                        const std::vector<practice::Letter>& letters, std::string* journal_bytes) {
+                        const std::vector<practice::Letter>& letters, std::unique_ptr<AppendFile> journal_file) {
   testing::Log log;
   testing::LoggingMainWindow main(log, database_folder);
   testing::LoggingProgressWindow progress(log);
@@ -43,9 +45,7 @@ RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
   testing::FakeQuery query({"LETTERS_ID", "Patients_ID", "FileName"}, LetterRows(letters));
   RunOutcome outcome;
   std::unique_ptr<RunJournal> journal;
-  if (journal_bytes != nullptr) {
-    journal = std::make_unique<RunJournal>(std::make_unique<MemoryFile>(*journal_bytes), "journal", dialogs, 0);
-  }
+  if (journal_file) journal = std::make_unique<RunJournal>(std::move(journal_file), "journal", dialogs, 0);
   try {
     RunReclassification({main, progress, dialogs, files, query, nullptr, journal.get()});
   } catch (const std::exception&) {

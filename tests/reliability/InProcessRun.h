@@ -2,8 +2,11 @@
 // an in-memory LETTERS result: what the harnesses and fault tests drive.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/AppendFile.h"
 
 #include "platform/FileSystem.h"
 #include "tools/sample-practice/Practice.h"
@@ -18,9 +21,12 @@ struct RunOutcome {
 
 // Runs RunReclassification on `files` over the LETTERS rows of `letters` (in their order), the
 // database folder being `database_folder`. An error that ends the run is caught and counted as
-// not closed. With `journal`, the run's journal is kept there, in memory.
+// not closed. With `journal`, the run keeps its journal in that file.
 RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
-                        const std::vector<practice::Letter>& letters, std::string* journal = nullptr);
+                        const std::vector<practice::Letter>& letters, std::unique_ptr<AppendFile> journal = nullptr);
+
+// A file kept in memory, in `bytes`.
+std::unique_ptr<AppendFile> MemoryAppendFile(std::string& bytes);
 
 // The rows of a LETTERS result for `letters`: LETTERS_ID, Patients_ID, FileName.
 std::vector<std::vector<std::string>> LetterRows(const std::vector<practice::Letter>& letters);

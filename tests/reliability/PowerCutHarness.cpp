@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -47,7 +48,35 @@ struct Totals {
   int cuts = 0, steps = 0;
   int lost = 0, damaged = 0, leftovers = 0, unfinished = 0, error_messages = 0, unclosed = 0;
   int differences = 0;  // --undo: paths not as before the run after the second undo
+  int moved = 0;        // letters found moved after a cut (one disk)
+  int unjournaled = 0;  // of those, letters the journal on the disk does not name
 };
+
+// After a cut (one disk): every letter that has left the letters folder for its patient folder is
+// named by an intention of the journal as the disk kept it.
+void CheckJournal(const reliability::DiskImage& image, const std::vector<practice::Letter>& letters,
+                  const std::string& where, Totals& totals) {
+  std::set<std::string> intended;
+  for (const auto& [path, file] : image.files) {
+    if (!path.starts_with("Rapports/journal-")) continue;
+    std::string problem;
+    if (const auto journal = ParseJournal(file.durable, problem)) {
+      for (const JournalIntention& intention : journal->intentions) {
+        intended.insert(intention.patient_id + ";" + intention.stored_name);
+      }
+    }
+  }
+  for (const practice::Letter& letter : letters) {
+    if (letter.placement != practice::Placement::kLettersFolder) continue;
+    if (image.files.contains(letter.name_on_disk)) continue;
+    if (!image.files.contains(letter.patient_id + "/" + letter.file_name)) continue;
+    ++totals.moved;
+    if (!intended.contains(letter.patient_id + ";" + letter.file_name)) {
+      ++totals.unjournaled;
+      std::cout << where << ": " << letter.file_name << " a été déplacé sans que le journal le nomme\n";
+    }
+  }
+}
 
 class SilentRecorder final : public UndoRecorder {
  public:
@@ -120,6 +149,7 @@ void Trial(bool by_copy, bool two_disks, bool skip_folder_syncs, int letters_cou
   }
   reliability::CopyTree(recorded, replayed, "");
   const fs::path root = reliability::LettersFolder(recorded);
+  fs::create_directories(root / "Rapports");  // where the journal goes, on the letters' disk
   const reliability::DiskImage initial = reliability::ScanImage(root);
 
   reliability::StepRecorder recorder;
@@ -132,7 +162,12 @@ void Trial(bool by_copy, bool two_disks, bool skip_folder_syncs, int letters_cou
     } else {
       files.SetDiskCalls(recorder);
     }
-    const auto outcome = reliability::RunInProcess(files, kDatabase, letters);
+    // On one disk the run keeps its journal there too, so that a cut shows what reached the disk
+    // of it beside the letters.
+    platform_linux::DiskCalls& calls = skip_folder_syncs ? static_cast<platform_linux::DiskCalls&>(skipping) : recorder;
+    const auto outcome = reliability::RunInProcess(
+        files, kDatabase, letters,
+        two_disks ? nullptr : std::make_unique<reliability::RecordedAppendFile>(calls, (root / "Rapports").string()));
     if (!outcome.closed || !outcome.errors.empty()) {
       std::cout << "le passage enregistré ne s'est pas terminé normalement\n";
       ++totals.unclosed;
@@ -164,6 +199,7 @@ void Trial(bool by_copy, bool two_disks, bool skip_folder_syncs, int letters_cou
     const std::string where = std::string(by_copy ? (two_disks ? "copie sur deux disques" : "copie") : "renommage") + ", coupure à l'étape " +
                               std::to_string(cuts[i]) + "/" + std::to_string(steps.size());
     Check(replayed, letters, /*finished=*/false, where, totals);
+    if (!two_disks) CheckJournal(image, letters, where, totals);
 
     platform_linux::LinuxFileSystem files(replayed.string());
     files.SetMovesByCopy(by_copy);
@@ -202,7 +238,7 @@ void UndoTrial(bool by_copy, int letters_count, int patients, int max_cuts, unsi
   std::string journal;
   {
     platform_linux::LinuxFileSystem files(recorded.string());
-    const auto outcome = reliability::RunInProcess(files, kDatabase, letters, &journal);
+    const auto outcome = reliability::RunInProcess(files, kDatabase, letters, reliability::MemoryAppendFile(journal));
     if (!outcome.closed || !outcome.errors.empty()) ++totals.unclosed;
   }
   reliability::CopyTree(recorded, replayed, "");
@@ -307,10 +343,11 @@ int main(int argc, char** argv) {
   std::cout << "figures: power_cuts=" << totals.cuts << " lost=" << totals.lost << " damaged=" << totals.damaged
             << " leftovers=" << totals.leftovers << " unfinished=" << totals.unfinished
             << " error_messages=" << totals.error_messages << " crashes=" << totals.unclosed
-            << " differences=" << totals.differences << "\n";
+            << " differences=" << totals.differences << " moved_after_cut=" << totals.moved
+            << " unjournaled=" << totals.unjournaled << "\n";
   const bool sound = totals.lost == 0 && totals.damaged == 0 && totals.leftovers == 0 &&
                      totals.unfinished == 0 && totals.error_messages == 0 && totals.unclosed == 0 &&
-                     totals.differences == 0;
+                     totals.differences == 0 && totals.unjournaled == 0;
   if (skip_folder_syncs) {
     const bool caught = totals.lost + totals.damaged > 0;
     std::cout << (caught ? "Contrôle négatif : sans la synchronisation des dossiers, des courriers sont perdus.\n"
