@@ -64,7 +64,13 @@ int RunUndo(const std::string& journal_path, const ProgramParts& parts) {
   if (!machine) return End(events, kExitStartFailure);
   // One run at a time over the database: neither a run nor another undo meanwhile.
   if (machine->run_lock) {
-    const RunLock::Outcome lock = machine->run_lock->Acquire(journal->database_folder);
+    RunLock::Outcome lock = machine->run_lock->Acquire(journal->database_folder);
+    // A lock whose process is gone on this machine (a run or an undo killed) is certainly stale:
+    // taken over without asking, as nobody is there to ask. Any other stale lock is the user's call.
+    for (int tries = 0; lock.state == RunLock::State::kStale && lock.process_gone && tries < 3; ++tries) {
+      events.Write(JsonObject().Text("event", "lock-taken-over").Text("path", lock.lock_path));
+      lock = machine->run_lock->TakeOver(journal->database_folder, lock);
+    }
     switch (lock.state) {
       case RunLock::State::kTaken:
         break;
@@ -74,7 +80,7 @@ int RunUndo(const std::string& journal_path, const ProgramParts& parts) {
         return Refuse(events, RunLockHeldMessage(*machine->lock_platform, lock), kExitRunLocked);
       case RunLock::State::kStale:
         return Refuse(events,
-                      "un traitement interrompu a laissé son verrou « " + lock.lock_path +
+                      "un traitement d'un autre poste, ou de plus d'un jour, a laissé son verrou « " + lock.lock_path +
                           " » : lancez le programme sans --undo pour le reprendre, puis recommencez.",
                       kExitRunLocked);
       case RunLock::State::kFailed:

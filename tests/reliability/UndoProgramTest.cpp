@@ -168,5 +168,20 @@ TEST(UndoProgram, RefusesALiveRunsLockAndWhatIsNotAJournal) {
   EXPECT_EQ(Take(practice.base), after_run);
 }
 
+TEST(UndoProgram, TakesOverTheLockOfARunWhoseProcessIsGone) {
+  Practice practice;
+  const Tree before = Take(practice.base);
+  const std::string journal = practice.RunToTheEnd();
+  char host[HOST_NAME_MAX + 1] = {};
+  gethostname(host, sizeof host - 1);
+  std::ofstream(practice.base / kRunLockFileName)
+      << RunLockContent(host, 2147483000, std::time(nullptr) - 60, "killed");  // no such process
+
+  const auto undo = practice.Run({"--undo", journal});
+  EXPECT_EQ(undo.exit_code, 0) << undo.out << undo.err;
+  EXPECT_EQ(EventsNamed(undo, "lock-taken-over").size(), 1u) << undo.out;
+  EXPECT_EQ(Take(practice.base), before);
+}
+
 }  // namespace
 }  // namespace classement::reliability
