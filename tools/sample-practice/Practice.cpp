@@ -1,5 +1,6 @@
 #include "tools/sample-practice/Practice.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -34,6 +35,24 @@ std::string DerivedName(const std::string& stored, int which) {
   const std::string prefix = dot == std::string::npos ? std::string() : stored.substr(0, dot + 1);
   static const char* const kEndings[] = {"HED", "HE", "H", ""};
   return prefix + kEndings[which % 4];
+}
+
+// The patient of each row when patients have 1 to `most` letters each, k letters being 1/k as
+// likely as one: patients numbered from 1 in the order drawn (the last one cut to what remains),
+// their rows shuffled. A generator of its own, so the other draws are those of the even layout.
+std::vector<std::string> SkewedPatients(int letters, int most, std::uint32_t seed) {
+  std::mt19937 random(seed ^ 0x5A17E5u);
+  std::vector<double> weights;
+  for (int k = 1; k <= most; ++k) weights.push_back(1.0 / k);
+  std::discrete_distribution<int> letters_of(weights.begin(), weights.end());
+  std::vector<std::string> rows;
+  rows.reserve(static_cast<std::size_t>(std::max(letters, 0)));
+  for (int patient = 1; static_cast<int>(rows.size()) < letters; ++patient) {
+    const int count = std::min(1 + letters_of(random), letters - static_cast<int>(rows.size()));
+    rows.insert(rows.end(), static_cast<std::size_t>(count), std::to_string(patient));
+  }
+  std::shuffle(rows.begin(), rows.end(), random);
+  return rows;
 }
 
 std::uint64_t Mix(std::uint64_t x) {
@@ -110,11 +129,17 @@ std::vector<Letter> BuildPractice(FileSystem& files, Registry& registry,
   std::vector<Letter> letters;
   letters.reserve(static_cast<std::size_t>(options.letters));
   static const char* const kExtensions[] = {".doc", ".rtf", ".DOC", ".txt", ".odt"};
+  const std::vector<std::string> skewed =
+      options.most_letters_per_patient > 0
+          ? SkewedPatients(options.letters, options.most_letters_per_patient, options.seed)
+          : std::vector<std::string>();
   for (int i = 0; i < options.letters; ++i) {
     Letter letter;
     letter.letters_id = i + 1;
-    letter.patient_id = std::to_string(1 + static_cast<int>(Mix(static_cast<std::uint64_t>(i)) %
-                                                            static_cast<std::uint64_t>(options.patients)));
+    letter.patient_id = !skewed.empty()
+        ? skewed[static_cast<std::size_t>(i)]
+        : std::to_string(1 + static_cast<int>(Mix(static_cast<std::uint64_t>(i)) %
+                                              static_cast<std::uint64_t>(options.patients)));
     letter.file_name = "C" + std::to_string(100000 + i) + kExtensions[i % 5];
     letter.size = options.letter_size;
     letter.name_on_disk = letter.file_name;

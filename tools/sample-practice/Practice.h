@@ -47,7 +47,11 @@ struct PracticeOptions {
   std::optional<int> version = 430;   // the DATABASE row of VERSION; nullopt: no such row
   // Letters.
   int letters = 2000;
-  int patients = 200;
+  int patients = 200;                 // each letter's patient drawn evenly among them...
+  int most_letters_per_patient = 0;   // ...unless this is not 0: then each patient gets 1 to this
+                                      // many letters, k letters being 1/k as likely as one (a few
+                                      // patients with many letters, most with a few), `patients`
+                                      // is ignored and the rows take the patients in a shuffled order
   std::uint32_t letter_size = 2048;
   int derived_percent = 15;           // under .HED, .HE, .H or no extension
   int missing_percent = 3;
