@@ -3,7 +3,16 @@
 // creation per patient, one rename per letter) over an identical copy.
 //
 //   bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep]
-//                    [--binary PROGRAM [--rounds R] [--growth] | --in-process [--profile]]
+//                    [--binary PROGRAM [--rounds R] [--growth] [--practice varied|even]
+//                     [--mode NAME] [--seen-at FOLDER] [--no-count] | --in-process [--profile]]
+//
+// The practice is "varied" unless told: patients with 1 to 50 letters, a few with many and most
+// with a few, a tenth of the files under a derived name, one row in twenty without a file; "even"
+// is the practice of the earlier figures (see BinaryRun.h).
+// --seen-at FOLDER: the runs reach --dir through FOLDER, a share mounting it (see share-bench, which
+// mounts one and passes both); --mode names the file system in the figures ("local" unless told).
+// After the timed rounds, one more round runs each side under strace and counts its file-system
+// calls on the practice (CallCount.h); --no-count skips it.
 //
 // By default the utility itself runs: classement-courriers --headless over a sample practice (its
 // installation, its Paradox database and its letters), answering "click BtExecuter"; the figures
@@ -179,6 +188,7 @@ int Main(int argc, char** argv) {
   bool bytes_given = false;
   int rounds = 3;
   bool growth = false;
+  BinaryRunOptions options;
 #ifdef CLASSEMENT_APP_BINARY
   std::string binary = CLASSEMENT_APP_BINARY;
 #else
@@ -196,9 +206,21 @@ int Main(int argc, char** argv) {
     else if (arg == "--profile") profile = true;
     else if (arg == "--in-process") in_process = true;
     else if (arg == "--growth") growth = true;
-    else {
+    else if (arg == "--mode" && i + 1 < argc) options.mode = argv[++i];
+    else if (arg == "--seen-at" && i + 1 < argc) options.seen_at = fs::absolute(argv[++i]);
+    else if (arg == "--no-count") options.count_calls = false;
+    else if (arg == "--practice" && i + 1 < argc && (argv[i + 1] == std::string("varied") ||
+                                                      argv[i + 1] == std::string("even"))) {
+      options.layout = argv[++i] == std::string("even") ? PracticeLayout::kEven : PracticeLayout::kVaried;
+    } else if (arg == "--ideal-loop" && i + 2 < argc && argc == 4) {
+      // The loop alone, over a copy and rows laid out by another run of this benchmark: its calls
+      // are counted from outside.
+      IdealLoop(argv[i + 1], ReadRows(argv[i + 2]));
+      return 0;
+    } else {
       std::fprintf(stderr, "usage: bench-reclassify [--letters N] [--million] [--bytes B] [--dir FOLDER] [--keep] "
-                           "[--binary PROGRAM [--rounds R] [--growth] | --in-process [--profile]]\n");
+                           "[--binary PROGRAM [--rounds R] [--growth] [--practice varied|even] [--mode NAME] "
+                           "[--seen-at FOLDER] [--no-count] | --in-process [--profile]]\n");
       return 2;
     }
   }
@@ -215,11 +237,11 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "bench-reclassify: no program to run (built without the windows): use --binary or --in-process\n");
     return 2;
   }
-  BinaryRunOptions options;
   options.binary = binary;
+  options.self = fs::read_symlink("/proc/self/exe").string();
   options.letters = shape.letters;
   options.letter_bytes = static_cast<std::uint32_t>(shape.letter_bytes);
-  options.dir = dir;
+  options.dir = fs::absolute(dir);
   options.keep = keep;
   options.rounds = rounds;
   if (growth) options.growth_from = 100000;

@@ -9,8 +9,22 @@
 
 namespace classement::bench {
 
+// How the practice's letters are spread. kVaried: patients with 1 to 50 letters each (a few with
+// many, most with a few; see practice::PracticeOptions), a tenth of the files under a derived name,
+// one row in twenty without a file, the rest plain. kEven: the layout of the earlier figures, ten
+// letters a patient on average drawn evenly, 15 % derived names, 3 % missing, 5 % already in their
+// patient folder.
+enum class PracticeLayout { kVaried, kEven };
+
 struct BinaryRunOptions {
   std::string binary;               // the classement-courriers executable
+  std::string self;                 // this benchmark, run again to count the ideal loop's calls
+  std::string mode = "local";       // the name of the file system the runs meet, for the figures
+  PracticeLayout layout = PracticeLayout::kVaried;
+  std::filesystem::path seen_at;    // when not empty, the runs reach `dir` through this folder
+                                    // (a share mounting it): the copies are made in `dir`, the
+                                    // program and the loop work through `seen_at`
+  bool count_calls = true;          // one more round under strace, counting file-system calls
   std::size_t letters = 100000;
   std::uint32_t letter_bytes = 20 * 1024;
   std::filesystem::path dir;        // where the practice is laid out
@@ -28,6 +42,11 @@ struct BinaryRunOptions {
 // are hard links: the run and the loop rename letters, they never write into them. Returns the
 // process exit status: 0 when every run ended normally, showed no error and left the letters
 // exactly as the ideal loop did.
+// With `count_calls`, one more round over fresh copies runs each side under strace (untimed: the
+// tracing slows it) and prints the file-system calls each made on the practice, a letter, by kind,
+// and their ratio. The last lines printed, one a practice, "summary<TAB>mode<TAB>letters<TAB>run s
+// <TAB>ideal s<TAB>ratio<TAB>calls a letter, run<TAB>ideal<TAB>ratio" (medians over the rounds; "-"
+// for calls not counted), are for scripts gathering the figures of several modes.
 int RunBinaryBenchmark(const BinaryRunOptions& options);
 
 }  // namespace classement::bench

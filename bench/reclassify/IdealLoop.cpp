@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -47,6 +49,26 @@ void IdealLoop(const fs::path& base, const std::vector<LetterRow>& rows) {
       }
     }
   }
+}
+
+void WriteRows(const fs::path& file, const std::vector<LetterRow>& rows) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (const LetterRow& row : rows) {
+    out << row.letters_id << '\t' << row.patient_id << '\t' << row.file_name << '\n';
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::vector<LetterRow> ReadRows(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::vector<LetterRow> rows;
+  LetterRow row;
+  while (std::getline(in, row.letters_id, '\t') && std::getline(in, row.patient_id, '\t') &&
+         std::getline(in, row.file_name)) {
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 std::map<std::string, std::uintmax_t> Listing(const fs::path& letters) {

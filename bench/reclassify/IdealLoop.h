@@ -16,6 +16,11 @@ namespace classement::bench {
 // looked for by its exact name in its patient folder.
 void IdealLoop(const std::filesystem::path& base, const std::vector<LetterRow>& rows);
 
+// The rows as a file of their own (one a line, tab-separated), for the loop run in a process of
+// its own; ReadRows throws std::runtime_error when the file cannot be read.
+void WriteRows(const std::filesystem::path& file, const std::vector<LetterRow>& rows);
+std::vector<LetterRow> ReadRows(const std::filesystem::path& file);
+
 // Every file under `letters` (relative path -> size), to compare two end states.
 std::map<std::string, std::uintmax_t> Listing(const std::filesystem::path& letters);
 
