@@ -122,8 +122,15 @@ screenshots-windows: windows
 	scripts/wine-machine stop "$(WINE_PREFIX)"
 	@ls docs/screenshots/windows docs/screenshots/windows/200
 
+# bench-reclassify runs through share-bench: on the local disk and through FUSE shares (bindfs, and
+# sshfs to an sshd of its own), with the file-system calls counted. BENCH_RECLASSIFY picks the
+# modes, sizes and options, e.g. "local:20000 sshfs:2000 --rounds 5" (see bench/reclassify/share-bench).
+BENCH_RECLASSIFY ?=
 bench: build
-	@for b in build/bench/*/bench-*; do [ -x "$$b" ] && "$$b"; done
+	@for b in build/bench/*/bench-*; do \
+	  case "$$b" in */bench-reclassify) ;; *) [ ! -x "$$b" ] || "$$b" ;; esac; \
+	done
+	bench/reclassify/share-bench --bench build/bench/reclassify/bench-reclassify $(BENCH_RECLASSIFY)
 
 # Pictures of the windows (the wizard's three steps, a run, the progress window, the file-open
 # dialog on a fresh sample practice) drawn offscreen into docs/screenshots.
