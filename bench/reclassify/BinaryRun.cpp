@@ -407,8 +407,10 @@ void PrintCounts(const char* side, const CallCounts& counts, double letters) {
     std::printf(" %s %.2f", CallKindName(static_cast<CallKind>(kind)),
                 static_cast<double>(counts.under[kind]) / letters);
   }
-  std::printf("; apart: read/write %.2f; %ld calls elsewhere (libraries, the prefix, pipes)\n",
-              static_cast<double>(counts.Get(CallKind::kReadWrite)) / letters, counts.elsewhere);
+  std::printf("; apart: read/write %.2f; in the prefix %.2f (the program's own data: report, journal); "
+              "%ld calls elsewhere (libraries, pipes, change notices)\n",
+              static_cast<double>(counts.Get(CallKind::kReadWrite)) / letters,
+              static_cast<double>(counts.aside) / letters, counts.elsewhere);
 }
 
 CountFigures CountRound(const BinaryRunOptions& options, const LaidOut& laid) {
@@ -423,10 +425,10 @@ CountFigures CountRound(const BinaryRunOptions& options, const LaidOut& laid) {
   const CallCounts run = CountCalls(
       {options.binary, "--headless", "--answers", laid.answers.string()},
       {{"CLASSEMENT_PREFIX", copies.prefix.string()}, {"QT_QPA_PLATFORM", "offscreen"}},
-      copies.run_folders, limit);
+      copies.run_folders, {copies.prefix.string()}, limit);
   const CallCounts ideal = CountCalls(
       {options.self, "--ideal-loop", copies.ideal_base.string(), laid.rows_file.string()}, {},
-      copies.ideal_folders, limit);
+      copies.ideal_folders, {copies.prefix.string()}, limit);
   const bool identical = Listing(copies.run_letters) == Listing(copies.ideal_letters);
   const double n = static_cast<double>(laid.rows.size());
   figures.counted = true;

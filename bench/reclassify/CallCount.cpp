@@ -128,7 +128,8 @@ bool CanCountCalls(std::string& why) {
 
 CallCounts CountCalls(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& environment,
-                      const std::vector<std::string>& folders, int timeout_seconds) {
+                      const std::vector<std::string>& folders,
+                      const std::vector<std::string>& aside_folders, int timeout_seconds) {
   CallCounts counts;
   int trace[2];
   if (pipe2(trace, O_CLOEXEC) != 0) {
@@ -168,6 +169,8 @@ CallCounts CountCalls(const std::vector<std::string>& argv,
     const std::string_view text(line, static_cast<std::size_t>(length));
     if (const auto kind = ClassifyTraceLine(text, folders)) {
       ++counts.under[static_cast<std::size_t>(*kind)];
+    } else if (ClassifyTraceLine(text, aside_folders)) {
+      ++counts.aside;
     } else if (!text.empty() && text.find('(') != std::string_view::npos &&
                text.find("resumed>") == std::string_view::npos) {
       ++counts.elsewhere;

@@ -21,7 +21,9 @@ const char* CallKindName(CallKind kind);
 
 struct CallCounts {
   std::array<long, static_cast<std::size_t>(CallKind::kCount)> under{};  // under the folders, by kind
-  long elsewhere = 0;          // traced calls naming nothing under the folders (libraries, pipes...)
+  long aside = 0;              // calls naming nothing under the folders but something under the
+                               // folders set aside (the program's own data, say)
+  long elsewhere = 0;          // the other traced calls (libraries, pipes...)
   int exit_status = -1;        // of the process; -1 when it was killed or could not start
   std::string problem;         // why there are no counts, when there are none
 
@@ -40,9 +42,10 @@ bool CanCountCalls(std::string& why);
 
 // Runs `argv` (the program first) under strace with the variables `environment` added, its output
 // thrown away, from the folder "/", killed after `timeout_seconds`, and counts its calls under
-// `folders`.
+// `folders`, and apart those under `aside_folders`.
 CallCounts CountCalls(const std::vector<std::string>& argv,
                       const std::vector<std::pair<std::string, std::string>>& environment,
-                      const std::vector<std::string>& folders, int timeout_seconds);
+                      const std::vector<std::string>& folders,
+                      const std::vector<std::string>& aside_folders, int timeout_seconds);
 
 }  // namespace classement::bench

@@ -69,20 +69,24 @@ TEST(CallCounts, CountsARealProcessUnderItsFolderOnly) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const std::string folder = pattern;
   const CallCounts counts = CountCalls(
-      {"/bin/sh", "-c", "mkdir \"$D/a\" && mkdir \"$D/b\" && mv \"$D/a\" \"$D/c\" && ls \"$D\" >/dev/null"},
-      {{"D", folder}}, {folder}, 60);
+      {"/bin/sh", "-c",
+       "mkdir \"$D/a\" && mkdir \"$D/b\" && mv \"$D/a\" \"$D/c\" && ls \"$D\" >/dev/null && "
+       "mkdir \"$D/own\" && echo x >\"$D/own/f\" && rm \"$D/own/f\""},
+      {{"D", folder}}, {folder + "/a", folder + "/b", folder + "/c", folder + "/d"}, {folder}, 60);
   std::filesystem::remove_all(folder);
   EXPECT_EQ(counts.exit_status, 0) << counts.problem;
   EXPECT_EQ(counts.Get(CallKind::kMkdir), 2);
   EXPECT_GE(counts.Get(CallKind::kRename), 1);
-  EXPECT_GE(counts.Get(CallKind::kList), 1);
+  EXPECT_EQ(counts.Get(CallKind::kList), 0);     // the listing of the folder itself is aside
+  EXPECT_EQ(counts.Get(CallKind::kUnlink), 0);
+  EXPECT_GE(counts.aside, 5);                    // the listing, "own", its file written and removed
   EXPECT_GT(counts.elsewhere, 0);  // the shell's and the programs' libraries
 }
 
 TEST(CallCounts, AProcessOverItsTimeLimitIsKilledAndSaysSo) {
   std::string why;
   if (!CanCountCalls(why)) GTEST_SKIP() << why;
-  const CallCounts counts = CountCalls({"/bin/sleep", "30"}, {}, {"/nowhere"}, 1);
+  const CallCounts counts = CountCalls({"/bin/sleep", "30"}, {}, {"/nowhere"}, {}, 1);
   EXPECT_NE(counts.exit_status, 0);
   EXPECT_FALSE(counts.problem.empty());
 }
