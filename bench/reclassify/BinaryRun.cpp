@@ -163,6 +163,12 @@ void RemoveInBackground(const fs::path& root) {
   if (child == 0) {
     setsid();
     if (fork() == 0) {
+      // Holds none of the benchmark's output: whoever reads it (a pipe to tee, ctest) sees its end
+      // when the benchmark ends, not minutes later.
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
       execl("/bin/rm", "rm", "-rf", (error ? root : doomed).c_str(), static_cast<char*>(nullptr));
     }
     _exit(0);
