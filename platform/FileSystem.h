@@ -96,6 +96,16 @@ class FileSystem {
     return std::nullopt;
   }
 
+  // The bytes of a whole file of the utility's own (the engine's configuration); nullopt when no
+  // file bears that path or it cannot be read. This fallback reads it through NativePathOfFile.
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path);
+
+  // Replaces (or creates) a whole file of the utility's own so that readers see the old or the new
+  // bytes, never a mixture (see ReplaceFileAtomically in Platform.h); the missing folders of its
+  // path are made first. This fallback writes through NativePathOfFile, ForceFolders and
+  // NativePathOfFolder. Never used for a letter.
+  virtual Status ReplaceWholeFile(const std::string& path, const std::string& bytes);
+
   // The native path of an existing file, for code that must open the file itself (the database
   // engine reading tables); nullopt when no file bears that path or it is ambiguous.
   virtual std::optional<std::string> NativePathOfFile(const std::string& path) = 0;

@@ -1,11 +1,5 @@
 #include "engine/config/ConfigFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
-#include "engine/paradox/NativePath.h"
 #include "platform/Errors.h"
 #include "platform/Platform.h"
 #include "platform/WindowsPath.h"
@@ -26,31 +20,16 @@ void WriteFileAtomically(const std::string& native_path, const std::string& text
 }
 
 ConfigDocument ConfigFile::Load() {
-  const std::optional<std::string> native = files_.NativePathOfFile(path_);
-  if (!native) throw EDatabaseError("Fichier de configuration du moteur introuvable : " + path_);
-  std::ifstream in(paradox::PathFromUtf8(*native), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) throw EDatabaseError("Fichier de configuration du moteur illisible : " + path_);
-  return ConfigDocument::Parse(text.str(), path_);
+  if (!files_.FileExists(path_)) throw EDatabaseError("Fichier de configuration du moteur introuvable : " + path_);
+  const std::optional<std::string> text = files_.ReadWholeFile(path_);
+  if (!text) throw EDatabaseError("Fichier de configuration du moteur illisible : " + path_);
+  return ConfigDocument::Parse(*text, path_);
 }
 
 void ConfigFile::Save(const ConfigDocument& document) {
-  std::optional<std::string> native = files_.NativePathOfFile(path_);
-  if (!native) {
-    const std::string folder = ExtractFilePath(path_);
-    const std::string name = ExtractFileName(path_);
-    if (name.empty()) SaveFailed(path_, "nom de fichier vide");
-    if (!folder.empty()) {
-      const Status made = files_.ForceFolders(folder);
-      if (!made.ok()) SaveFailed(path_, made.description());
-    }
-    const std::optional<std::string> native_folder = files_.NativePathOfFolder(folder.empty() ? "." : folder);
-    if (!native_folder) SaveFailed(path_, "dossier introuvable");
-    const char separator = native_folder->find('/') != std::string::npos ? '/' : '\\';
-    native = *native_folder + (native_folder->ends_with(separator) ? "" : std::string(1, separator)) + name;
+  if (const Status saved = files_.ReplaceWholeFile(path_, document.Serialize()); !saved.ok()) {
+    SaveFailed(path_, saved.description());
   }
-  WriteFileAtomically(*native, document.Serialize(), path_);
 }
 
 }  // namespace classement::db
