@@ -137,6 +137,7 @@ void CsvRunReport::Finish(bool complete, const std::string& error) {
   pending_ += "Fin;" + LocalStamp(std::time(nullptr), "%Y-%m-%d %H:%M:%S") + kLineEnd;
   pending_ += complete ? std::string("Traitement;terminé") : "Traitement;" + CsvField("interrompu : " + error);
   pending_ += kLineEnd;
+  if (plan_) pending_ += std::string(kPlanLine) + kLineEnd;
   Flush();
 }
 
@@ -175,10 +176,11 @@ std::unique_ptr<AppendFile> CreateReportFile(const std::string& report_folder, c
 }
 
 std::unique_ptr<CsvRunReport> OpenRunReport(const std::string& report_folder, std::time_t start,
-                                            Dialogs& dialogs, ReportFlushPolicy policy) {
+                                            Dialogs& dialogs, ReportFlushPolicy policy, bool plan) {
   std::string path;
   int error = 0;
-  std::unique_ptr<AppendFile> file = CreateReportFile(report_folder, ReportStem(start), ".csv", path, error);
+  const std::string stem = ReportStem(start) + (plan ? kPlanStemSuffix : "");
+  std::unique_ptr<AppendFile> file = CreateReportFile(report_folder, stem, ".csv", path, error);
   if (file) {
     dialogs.NoteReport(path);
   } else {
@@ -186,7 +188,9 @@ std::unique_ptr<CsvRunReport> OpenRunReport(const std::string& report_folder, st
                               " » : " + (error != 0 ? DescribeSystemError(error) : "trop de rapports de ce nom.") +
                               " Le traitement continue sans rapport ni journal.");
   }
-  return std::make_unique<CsvRunReport>(std::move(file), path, dialogs, start, policy);
+  auto report = std::make_unique<CsvRunReport>(std::move(file), path, dialogs, start, policy);
+  if (plan) report->MarkAsPlan();
+  return report;
 }
 
 }  // namespace classement

@@ -61,6 +61,9 @@ class CsvRunReport final : public RunRecorder {
   // Only the first call counts.
   void Finish(bool complete, const std::string& error) override;
 
+  // The report of a plan (a dry run): its last line says so (kPlanLine).
+  void MarkAsPlan() { plan_ = true; }
+
   const OutcomeTotals& Totals() const { return totals_; }
   // Whether the report is being written, and its path.
   bool Writing() const { return file_ != nullptr; }
@@ -82,10 +85,18 @@ class CsvRunReport final : public RunRecorder {
   long long expected_rows_ = -1;
   OutcomeTotals totals_;
   bool finished_ = false;
+  bool plan_ = false;
 };
 
 // "AAAA-MM-JJ HH:MM:SS" of a moment, local time, as a report prints its start and end.
 std::string ReportTime(std::time_t moment);
+
+// The last line of a plan's report, after the totals.
+inline constexpr char kPlanLine[] =
+    "Plan;simulation : aucun fichier n'a été déplacé, renommé, supprimé ni créé ; chaque ligne dit ce "
+    "que le traitement ferait";
+// What a plan's report adds to the stem of its name: "<stem> plan.csv".
+inline constexpr char kPlanStemSuffix[] = " plan";
 
 // "AAAA-MM-JJ HHhMMmSS" of a moment, local time: the name of a run's report without its extension.
 std::string ReportStem(std::time_t moment);
@@ -97,9 +108,10 @@ std::unique_ptr<AppendFile> CreateReportFile(const std::string& report_folder, c
                                              const std::string& ending, std::string& path, int& error);
 
 // Creates the report of a run started at `start` in the native folder `report_folder` (made when
-// missing): "<stem>.csv", or "<stem> (2).csv", ... when taken. Dialogs::NoteReport names it; when it
+// missing): "<stem>.csv", or "<stem> (2).csv", ... when taken; for a plan (`plan`), "<stem>
+// plan.csv", "<stem> plan (2).csv", ..., marked as a plan. Dialogs::NoteReport names it; when it
 // cannot be made, Dialogs::NoteReportProblem says why once and the report returned writes nothing.
 std::unique_ptr<CsvRunReport> OpenRunReport(const std::string& report_folder, std::time_t start,
-                                            Dialogs& dialogs, ReportFlushPolicy policy = {});
+                                            Dialogs& dialogs, ReportFlushPolicy policy = {}, bool plan = false);
 
 }  // namespace classement
