@@ -13,6 +13,7 @@
 #include "app/ExitCodes.h"
 #include "app/Headless.h"
 #include "app/JsonLines.h"
+#include "app/PlanEvents.h"
 #include "app/HeadlessDialogs.h"
 #include "app/UndoProgram.h"
 #include "version/ProgramVersion.h"
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "Utilisation : classement-courriers [--headless [--answers FICHIER] [--progress]]\n"
     "                                   [--database DOSSIER] [--screenshots DOSSIER]\n"
     "              classement-courriers --undo JOURNAL\n"
+    "              classement-courriers --plan [--answers FICHIER] [--progress] [--database DOSSIER]\n"
     "              classement-courriers --help | --version\n";
 
 constexpr const char* kHelpBody =
@@ -33,9 +35,14 @@ constexpr const char* kHelpBody =
     "\n"
     "  --headless            sans fenêtre ni écran : l'assistant suit les réponses données ; un\n"
     "                        événement JSON par ligne sur la sortie standard\n"
-    "  --answers FICHIER     (avec --headless) les réponses aux questions, une par ligne ; sinon\n"
-    "                        l'entrée standard\n"
-    "  --progress            (avec --headless) les textes d'avancement du traitement\n"
+    "  --plan                comme --headless, mais sans rien écrire : ni clé du registre, ni\n"
+    "                        fichier de paramètres, ni configuration du moteur, ni verrou, ni\n"
+    "                        dossier, ni courrier déplacé ; chaque écriture évitée est un\n"
+    "                        événement {\"event\":\"plan\",...} et le rapport « ... plan.csv » dit\n"
+    "                        ce que le traitement ferait de chaque courrier\n"
+    "  --answers FICHIER     (avec --headless ou --plan) les réponses aux questions, une par\n"
+    "                        ligne ; sinon l'entrée standard\n"
+    "  --progress            (avec --headless ou --plan) les textes d'avancement du traitement\n"
     "                        (sur un terminal, --headless dessine aussi une barre d'avancement\n"
     "                        sur la sortie d'erreur : nombre, rythme, temps restant)\n"
     "  --database DOSSIER    ouvre directement ce dossier de tables Paradox (chemin Windows), sans\n"
@@ -78,7 +85,17 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
 
 // The headless mode: the wizard without a window, the answers for the user, a transcript of JSON
 // events on the standard output.
-int RunHeadless(const ProgramOptions& options, const ProgramParts& parts) {
+int RunHeadless(const ProgramOptions& options, const ProgramParts& given) {
+  // A plan is the same road over a machine that writes nothing.
+  ProgramParts parts = given;
+  if (options.plan) {
+    if (!given.make_plan_machine || !given.plan_run) {
+      std::cerr << "classement-courriers : cette version du programme ne sait pas faire de plan (--plan)\n";
+      return EndEarly(true, kExitUsage);
+    }
+    parts.make_machine = given.make_plan_machine;
+    parts.run = given.plan_run;
+  }
   std::unique_ptr<Machine> machine = MakeMachineOrSay(parts);
   if (!machine) return EndEarly(true, kExitStartFailure);
   std::ifstream answers_file;
@@ -100,6 +117,10 @@ int RunHeadless(const ProgramOptions& options, const ProgramParts& parts) {
     std::fflush(nullptr);
     std::_Exit(code);
   });
+  // Each change the plan keeps from the disk is an event of the transcript.
+  if (machine->plan_log) {
+    machine->plan_log->SetSink([&events](const PlannedChange& change) { events.Write(PlanEvent(change)); });
+  }
   ApplicationShell shell(title, dialogs);
   int code = kExitOk;
   {
@@ -117,6 +138,11 @@ int RunHeadless(const ProgramOptions& options, const ProgramParts& parts) {
     if (StandardErrorIsTerminal()) progress.SetBar(&bar);
     wizard.SetProgressWindow(&progress);
     code = FinalExitCode(*machine, RunHeadlessLoop(wizard, shell, dialogs, answers, events));
+  }
+  if (machine->plan_log) {
+    // The lock's end belongs to the plan's transcript, before its exit event.
+    if (machine->run_lock) machine->run_lock->Release();
+    machine->plan_log->SetSink({});
   }
   events.Write(JsonObject().Text("event", "exit").Number("code", code));
   return code;
@@ -158,6 +184,9 @@ std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::st
       options.version = true;
     } else if (argument == "--headless") {
       options.headless = true;
+    } else if (argument == "--plan") {
+      options.plan = true;
+      options.headless = true;
     } else if (argument == "--progress") {
       options.progress = true;
     } else if (argument == "--answers" || argument == "--database" || argument == "--screenshots" ||
@@ -183,7 +212,7 @@ std::variant<ProgramOptions, std::string> ParseOptions(const std::vector<std::st
 
 int RunProgram(int argc, char** argv, const ProgramParts& parts) {
   // The command line first, before the toolkit: --help and --version answer on any machine.
-  const bool headless = HasArgument(argc, argv, "--headless");
+  const bool headless = HasArgument(argc, argv, "--headless") || HasArgument(argc, argv, "--plan");
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   auto parsed = ParseOptions(arguments);
   if (auto* problem = std::get_if<std::string>(&parsed)) {

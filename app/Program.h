@@ -5,6 +5,7 @@
 //   classement-courriers [--headless [--answers FILE] [--progress]] [--database FOLDER]
 //                        [--screenshots DIR]
 //   classement-courriers --undo JOURNAL
+//   classement-courriers --plan [--answers FILE] [--progress] [--database FOLDER]
 //   classement-courriers --help | --version
 //
 // The command line is read before any toolkit starts, so that --help, --version and a bad option
@@ -31,11 +32,16 @@
 #include "platform/Numbers.h"
 #include "platform/Registry.h"
 #include "platform/SettingsFile.h"
+#include "platform/planning/PlanLog.h"
 
 namespace classement {
 
 // The objects of the machine, owned for the program's life.
 struct Machine {
+  // A plan's machine (--plan): where the planning layers below tell the changes they keep from
+  // the disk, and the real objects they read through; both let go last. Null in a real run.
+  std::unique_ptr<PlanLogRelay> plan_log;
+  std::shared_ptr<void> planned_over;
   std::unique_ptr<FileSystem> files;
   std::unique_ptr<SettingsFiles> settings;
   std::unique_ptr<Registry> registry;
@@ -65,6 +71,10 @@ struct ProgramParts {
   std::function<void(Wizard&)> wire_discovery;
   // The reclassification run behind "&Exécuter".
   Wizard::Run run;
+  // The same for --plan: a machine whose every write is kept in memory and told (Machine::plan_log),
+  // and the run over it, which writes only its report. Empty in a build that cannot plan.
+  std::function<std::unique_ptr<Machine>()> make_plan_machine;
+  Wizard::Run plan_run;
   // The windows; empty in a build without them (only the headless mode then).
   WindowsFrontEnd windows;
   // The native folder where runs and undos write their reports.
@@ -73,6 +83,7 @@ struct ProgramParts {
 
 struct ProgramOptions {
   bool headless = false;
+  bool plan = false;  // --plan: headless, and nothing written but the run's report
   std::optional<std::string> answers_file;
   bool progress = false;
   std::optional<std::string> database_folder;

@@ -18,6 +18,9 @@
 #include "engine/Engine.h"
 #include "platform/Platform.h"
 #include "platform/AppendFile.h"
+#include "platform/planning/PlanningFileSystem.h"
+#include "platform/planning/PlanningRunLock.h"
+#include "platform/planning/PlanningStores.h"
 #include "reclassify/Reclassification.h"
 #include "reclassify/RunJournal.h"
 #include "reclassify/RunReport.h"
@@ -41,6 +44,28 @@ std::unique_ptr<Machine> MakeMachine() {
   machine->sql_password = SqlLoginPassword(std::getenv(kSqlPasswordVariable), *own_settings);
   machine->lock_platform = NewRunLockPlatform();
   machine->run_lock = std::make_unique<RunLock>(*machine->lock_platform, *machine->files);
+  return machine;
+}
+
+// The machine of a plan: the real objects underneath, each write kept in memory and told.
+std::unique_ptr<Machine> MakePlanMachine() {
+  std::shared_ptr<Machine> real = MakeMachine();
+  auto machine = std::make_unique<Machine>();
+  machine->plan_log = std::make_unique<PlanLogRelay>();
+  PlanLog& log = *machine->plan_log;
+  machine->files = std::make_unique<PlanningFileSystem>(*real->files, log);
+  machine->settings = std::make_unique<PlanningSettingsFiles>(*real->settings, log);
+  machine->registry = std::make_unique<PlanningRegistry>(*real->registry, log);
+  machine->program_folder = real->program_folder;
+  machine->numbers = real->numbers;
+  machine->sql_password = real->sql_password;
+  // The engine reads and writes its configuration and the lock files through the planning files.
+  db::EngineSettings engine_settings = db::DefaultEngineSettings();
+  engine_settings.private_dir = machine->program_folder;
+  machine->engine = db::NewEngine(*machine->files, engine_settings);
+  machine->lock_platform = std::make_unique<PlanningRunLockPlatform>(*real->lock_platform, log);
+  machine->run_lock = std::make_unique<RunLock>(*machine->lock_platform, *machine->files);
+  machine->planned_over = std::move(real);
   return machine;
 }
 
@@ -74,6 +99,16 @@ int main(int argc, char** argv) {
     RunComponents with_report = components;
     with_report.recorder = report.get();
     with_report.journal = journal.get();
+    RunReclassification(with_report);
+  };
+  // A plan writes its report alone, named as a plan's, and no journal: nothing moves.
+  parts.make_plan_machine = MakePlanMachine;
+  parts.plan_run = [report_folder = NativeChild(DefaultPrefix(), kReportFolderName)](const RunComponents& components) {
+    const std::unique_ptr<CsvRunReport> report =
+        OpenRunReport(report_folder, std::time(nullptr), components.dialogs, {}, /*plan=*/true);
+    RunComponents with_report = components;
+    with_report.recorder = report.get();
+    with_report.journal = nullptr;
     RunReclassification(with_report);
   };
   parts.wire_discovery = WireDiscovery;
