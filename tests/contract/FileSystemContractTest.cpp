@@ -15,6 +15,7 @@
 #endif
 
 #include "platform/FileSystem.h"
+#include "platform/planning/PlanningFileSystem.h"
 #include "tests/support/ScratchMachine.h"
 
 namespace classement {
@@ -46,7 +47,30 @@ class FileSystemContract : public ::testing::Test {
   std::unique_ptr<FileSystem> fs_;
 };
 
-TEST_F(FileSystemContract, EachPathDesignatesWhatWindowsWould) {
+// The rules that a plan's file system keeps as well: the same cases run on the back end itself and
+// on a PlanningFileSystem over it (which must then have planned nothing where a case fails).
+class FileSystemRules : public FileSystemContract, public ::testing::WithParamInterface<bool> {
+ protected:
+  class CountingLog final : public PlanLog {
+   public:
+    void Planned(const PlannedChange& /*change*/) override { ++count; }
+    int count = 0;
+  };
+  void SetUp() override {
+    FileSystemContract::SetUp();
+    if (GetParam()) {
+      real_ = std::move(fs_);
+      fs_ = std::make_unique<PlanningFileSystem>(*real_, log_);
+    }
+  }
+  std::unique_ptr<FileSystem> real_;
+  CountingLog log_;
+};
+
+INSTANTIATE_TEST_SUITE_P(, FileSystemRules, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "Plan" : "Disk"; });
+
+TEST_P(FileSystemRules, EachPathDesignatesWhatWindowsWould) {
   struct Case {
     std::string path;  // below the scratch folder
     bool file;
@@ -108,7 +132,7 @@ struct FailureCase {
   ErrorCode expected;
 };
 
-TEST_F(FileSystemContract, FailuresAreReportedWithTheirKindAndChangeNothing) {
+TEST_P(FileSystemRules, FailuresAreReportedWithTheirKindAndChangeNothing) {
   const std::vector<FailureCase> cases = {
       {"create over a folder of another case",
        [](FileSystem& fs, const std::string& r) { return fs.CreateFolder(r + R"(BASE\letters)"); },
@@ -181,6 +205,7 @@ TEST_F(FileSystemContract, FailuresAreReportedWithTheirKindAndChangeNothing) {
   EXPECT_TRUE(scratch_.Names("Base/Letters/12").empty());
   EXPECT_EQ(scratch_.Read("Base/Letters/a.doc"), "letter a");
   EXPECT_EQ(scratch_.Read("Base/Letters/b.doc"), "letter b");
+  EXPECT_EQ(log_.count, 0);
 }
 
 TEST_F(FileSystemContract, FoldersAreCreatedOnceWhateverTheCase) {
@@ -250,7 +275,7 @@ TEST_F(FileSystemContract, OnlyALeftoverWithOurMarkIsSwept) {
 }
 #endif
 
-TEST_F(FileSystemContract, SameContentComparesTheBytes) {
+TEST_P(FileSystemRules, SameContentComparesTheBytes) {
   scratch_.Write("Base/Letters/12/same.doc", "letter a");
   EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\SAME.doc)")), true);
   EXPECT_EQ(fs_->SameContent(P(R"(Base\Letters\A.DOC)"), P(R"(Base\Letters\a.doc)")), true);
@@ -329,7 +354,7 @@ TEST_F(FileSystemContract, ALinkToAFolderIsNeverRemoved) {
 }
 #endif
 
-TEST_F(FileSystemContract, TwoNamesDifferingOnlyByCaseAreNeverPicked) {
+TEST_P(FileSystemRules, TwoNamesDifferingOnlyByCaseAreNeverPicked) {
   if (!scratch_.CanMakeCaseTwins()) GTEST_SKIP() << "this machine's own calls cannot make case twins";
   scratch_.Write("Base/Letters/dup.doc", "one");
   scratch_.Write("Base/Letters/DUP.doc", "two");
@@ -346,6 +371,7 @@ TEST_F(FileSystemContract, TwoNamesDifferingOnlyByCaseAreNeverPicked) {
   EXPECT_EQ(fs_->RemoveEmptyFolder(P(R"(Base\twins)")).code(), ErrorCode::kAmbiguous);
   EXPECT_EQ(scratch_.Read("Base/Letters/dup.doc"), "one");
   EXPECT_EQ(scratch_.Read("Base/Letters/DUP.doc"), "two");
+  EXPECT_EQ(log_.count, 0);
 }
 
 }  // namespace
