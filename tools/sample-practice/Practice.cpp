@@ -127,13 +127,32 @@ std::vector<Letter> BuildPractice(FileSystem& files, Registry& registry,
   auto table = paradox::TableWriter::Create(native_database + "/LETTERS.DB",
                                             paradox::LettersColumns(), table_options);
   std::vector<Letter> letters;
-  letters.reserve(static_cast<std::size_t>(options.letters));
+  letters.reserve(static_cast<std::size_t>(options.letters) + options.extra_letters.size());
   static const char* const kExtensions[] = {".doc", ".rtf", ".DOC", ".txt", ".odt"};
   const std::vector<std::string> skewed =
       options.most_letters_per_patient > 0
           ? SkewedPatients(options.letters, options.most_letters_per_patient, options.seed)
           : std::vector<std::string>();
-  for (int i = 0; i < options.letters; ++i) {
+  const int drawn = options.letters;
+  const int rows = drawn + static_cast<int>(options.extra_letters.size());
+  for (int i = 0; i < rows; ++i) {
+    if (i >= drawn) {
+      Letter letter = options.extra_letters[static_cast<std::size_t>(i - drawn)];
+      letter.letters_id = i + 1;
+      if (letter.size == 0) letter.size = options.letter_size;
+      if (letter.name_on_disk.empty()) letter.name_on_disk = letter.file_name;
+      // An empty patient id is a row without one (NULL).
+      table->AddRow({std::nullopt,
+                     letter.patient_id.empty() ? std::nullopt : std::optional<std::string>(letter.patient_id),
+                     letter.file_name, "2024-03-01", "Courrier " + std::to_string(letter.letters_id), "1", "True"});
+      if (letter.placement != Placement::kMissing) {
+        std::string folder = letters_folder;
+        if (letter.placement == Placement::kPatientFolder) folder += letter.patient_id + "\\";
+        WriteFile(files, folder + letter.name_on_disk, LetterContent(letter));
+      }
+      letters.push_back(std::move(letter));
+      continue;
+    }
     Letter letter;
     letter.letters_id = i + 1;
     letter.patient_id = !skewed.empty()

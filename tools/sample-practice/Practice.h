@@ -57,6 +57,9 @@ struct PracticeOptions {
   int missing_percent = 3;
   int placed_percent = 5;             // already in their patient folder
   std::uint32_t seed = 1;
+  // Rows of one's own after the drawn ones (their ids follow; a row whose placement is kMissing
+  // may still find the file of another row of the same name). Their files are written as placed.
+  std::vector<Letter> extra_letters;
   int block_size_kib = 32;            // of the LETTERS table
 };
 
