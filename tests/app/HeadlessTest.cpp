@@ -199,15 +199,19 @@ void HeadlessTest::Prompts() {
 void HeadlessTest::Options_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("problem");  // empty: accepted
-  QTest::addColumn<QString>("summary");  // headless|answers|progress|database|screenshots|help|version
-  QTest::newRow("none") << QStringList{} << "" << "0||0|||0|0";
+  QTest::addColumn<QString>("summary");  // headless|answers|progress|database|screenshots|help|version|plan
+  QTest::newRow("none") << QStringList{} << "" << "0||0|||0|0|0";
   QTest::newRow("all headless options")
       << QStringList{"--headless", "--answers", "a.txt", "--progress", "--database", "C:\\B"} << ""
-      << "1|a.txt|1|C:\\B||0|0";
-  QTest::newRow("screenshots") << QStringList{"--screenshots", "out"} << "" << "0||0||out|0|0";
-  QTest::newRow("help") << QStringList{"--help"} << "" << "0||0|||1|0";
-  QTest::newRow("version") << QStringList{"--version"} << "" << "0||0|||0|1";
-  QTest::newRow("help among others") << QStringList{"--headless", "--help"} << "" << "1||0|||1|0";
+      << "1|a.txt|1|C:\\B||0|0|0";
+  QTest::newRow("plan") << QStringList{"--plan"} << "" << "1||0|||0|0|1";
+  QTest::newRow("plan with the headless options")
+      << QStringList{"--plan", "--answers", "a.txt", "--progress", "--database", "C:\\B"} << ""
+      << "1|a.txt|1|C:\\B||0|0|1";
+  QTest::newRow("screenshots") << QStringList{"--screenshots", "out"} << "" << "0||0||out|0|0|0";
+  QTest::newRow("help") << QStringList{"--help"} << "" << "0||0|||1|0|0";
+  QTest::newRow("version") << QStringList{"--version"} << "" << "0||0|||0|1|0";
+  QTest::newRow("help among others") << QStringList{"--headless", "--help"} << "" << "1||0|||1|0|0";
   QTest::newRow("answers need headless") << QStringList{"--answers", "a.txt"}
                                          << "--answers et --progress demandent --headless" << "";
   QTest::newRow("progress needs headless") << QStringList{"--progress"}
@@ -233,14 +237,15 @@ void HeadlessTest::Options() {
   }
   QVERIFY(std::holds_alternative<ProgramOptions>(parsed));
   const ProgramOptions& o = std::get<ProgramOptions>(parsed);
-  const QString got = QString("%1|%2|%3|%4|%5|%6|%7")
+  const QString got = QString("%1|%2|%3|%4|%5|%6|%7|%8")
                           .arg(o.headless)
                           .arg(QString::fromStdString(o.answers_file.value_or("")))
                           .arg(o.progress)
                           .arg(QString::fromStdString(o.database_folder.value_or("")))
                           .arg(QString::fromStdString(o.screenshots_dir.value_or("")))
                           .arg(o.help)
-                          .arg(o.version);
+                          .arg(o.version)
+                          .arg(o.plan);
   QCOMPARE(got, summary);
 }
 
@@ -353,6 +358,9 @@ void HeadlessTest::Transcripts_data() {
   const QString exit2 = "{\"event\":\"exit\",\"code\":2}";
   QTest::newRow("bad option") << QStringList{"--headless", "--bogus"} << "" << "" << "" << kExitUsage
                               << QStringList{exit2};
+  // A build whose parts cannot make a plan's machine says so and ends as for a bad command line.
+  QTest::newRow("plan without planning parts") << QStringList{"--plan"} << "" << "" << "" << kExitUsage
+                                               << QStringList{exit2};
   QTest::newRow("answers file missing")
       << QStringList{"--headless", "--answers", "/nonexistent/answers.txt"} << "" << "" << "" << kExitUsage
       << QStringList{exit2};
