@@ -1,5 +1,6 @@
 #include "platform/planning/PlanningFileSystem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <utility>
