@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -284,6 +285,53 @@ Status PlanningFileSystem::RenameFile(const std::string& path, const std::string
   overlay_[source.key] = Node{};
   overlay_[target.key] = std::move(node);
   Tell("rename", {{"path", path}, {"to", PathOf(renamed)}});
+  return Status::Ok();
+}
+
+namespace {
+
+std::filesystem::path NativeFolderPath(const std::string& native) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(native.data()), native.size()));
+}
+
+}  // namespace
+
+bool PlanningFileSystem::LinkToAFolder(const Place& folder) {
+  if (folder.node != nullptr) return false;
+  const std::optional<std::string> native = real_.NativePathOfFolder(folder.real_path);
+  std::error_code error;
+  return !native || std::filesystem::is_symlink(NativeFolderPath(*native), error);
+}
+
+bool PlanningFileSystem::EmptyInPlan(const Place& folder) {
+  const std::string inside = folder.key + "\\";
+  for (auto entry = overlay_.lower_bound(inside); entry != overlay_.end() && entry->first.starts_with(inside); ++entry) {
+    if (entry->second.kind != Node::Kind::kGone) return false;
+  }
+  if (folder.node != nullptr) return true;  // a folder of the plan holds only what the plan put there
+  const std::optional<std::string> native = real_.NativePathOfFolder(folder.real_path);
+  if (!native) return false;
+  std::error_code error;
+  const std::filesystem::path at = NativeFolderPath(*native);
+  for (std::filesystem::directory_iterator entry(at, error), end; !error && entry != end; entry.increment(error)) {
+    const std::u8string name = entry->path().filename().u8string();
+    const auto taken = overlay_.find(inside + FoldName(std::string_view(reinterpret_cast<const char*>(name.data()), name.size())));
+    if (taken == overlay_.end() || taken->second.kind != Node::Kind::kGone) return false;
+  }
+  return !error;
+}
+
+Status PlanningFileSystem::RemoveEmptyFolder(const std::string& path) {
+  const std::string context = "suppression du dossier " + path;
+  const Place place = Find(path);
+  if (place.found == Found::kAmbiguous) return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
+  // A drive or a share is never removed, nor a link to a folder (not a folder of its own).
+  if (place.found != Found::kFolder || place.parsed.names.empty() || LinkToAFolder(place)) {
+    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFolder);
+  }
+  if (!EmptyInPlan(place)) return Fail(ErrorCode::kOther, context, error_texts::kFolderNotEmpty);
+  overlay_[place.key] = Node{};
+  Tell("remove-folder", {{"path", path}});
   return Status::Ok();
 }
 

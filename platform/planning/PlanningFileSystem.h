@@ -37,6 +37,9 @@ class PlanningFileSystem final : public FileSystem {
   Status MoveFile(const std::string& from, const std::string& to) override;
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
+  // Empty as the plan sees it: a real folder's entries (listed natively) that the plan did not take
+  // away, and what the plan put there.
+  Status RemoveEmptyFolder(const std::string& path) override;
   bool SameFile(const std::string& a, const std::string& b) override;
   std::optional<bool> SameContent(const std::string& a, const std::string& b) override;
   std::optional<std::string> ReadWholeFile(const std::string& path) override;
@@ -82,6 +85,9 @@ class PlanningFileSystem final : public FileSystem {
   Node FileNode(const Place& place) const;
   // The real path of a file's bytes, or nullopt for one written whole by the plan.
   std::optional<std::string> SourceOf(const Place& place) const;
+  // Whether a folder holds nothing in the plan; whether a real folder is a link to one.
+  bool EmptyInPlan(const Place& folder);
+  bool LinkToAFolder(const Place& folder);
   // Checks the target of a copy or move; ok when a file may be put there.
   Status CheckTarget(const Place& target, const std::string& context);
   void Tell(const std::string& action, std::vector<std::pair<std::string, std::string>> fields);

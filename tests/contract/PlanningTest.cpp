@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "discovery/RunLock.h"
 #include "platform/planning/PlanningFileSystem.h"
 #include "platform/planning/PlanningRunLock.h"
@@ -138,6 +142,45 @@ TEST_F(PlanningFileSystemTest, ACopyIsAFileOfItsOwnWithTheSameBytes) {
                               "rename path=" + P(R"(Base\Letters\12\copy.doc)") + " to=" + P(R"(Base\Letters\12\c.doc)"),
                               "copy path=" + P(R"(Base\Letters\b.doc)") + " to=" + P(R"(Base\Letters\12\c.doc)"),
                           }));
+}
+
+TEST_F(PlanningFileSystemTest, AFolderIsRemovedWhenEmptyAsThePlanSeesIt) {
+  scratch_.MakeFolder("Base/Letters/12/Inner");
+  before_ = Snapshot(scratch_.NativeRoot());
+  PlanningFileSystem plan(*real_, log_);
+  struct Case {
+    const char* path;
+    ErrorCode code;
+  };
+  const Case refused[] = {
+      {R"(Base\Letters)", ErrorCode::kOther},          // holds files on the disk
+      {R"(Base\Letters\12)", ErrorCode::kOther},      // holds a folder on the disk
+      {R"(Base\Letters\a.doc)", ErrorCode::kNotFound},
+      {R"(Base\Letters\99)", ErrorCode::kNotFound},
+  };
+  for (const Case& c : refused) EXPECT_EQ(plan.RemoveEmptyFolder(P(c.path)).code(), c.code) << c.path;
+  EXPECT_TRUE(log_.changes.empty());
+  // Emptied by the plan: the real folder goes, in the plan only.
+  ASSERT_TRUE(plan.RemoveEmptyFolder(P(R"(BASE\letters\12\INNER\)")).ok());
+  ASSERT_TRUE(plan.RemoveEmptyFolder(P(R"(Base\Letters\12)")).ok());
+  EXPECT_FALSE(plan.FolderExists(P(R"(Base\Letters\12\Inner)")));
+  EXPECT_FALSE(plan.FolderExists(P(R"(Base\Letters\12)")));
+  // A folder of the plan holds what the plan put there, and can be made again after going.
+  ASSERT_TRUE(plan.CreateFolder(P(R"(Base\Letters\12)")).ok());
+  EXPECT_FALSE(plan.FolderExists(P(R"(Base\Letters\12\Inner)")));
+  ASSERT_TRUE(plan.MoveFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\a.doc)")).ok());
+  EXPECT_EQ(plan.RemoveEmptyFolder(P(R"(Base\Letters\12)")).code(), ErrorCode::kOther);
+  ASSERT_TRUE(plan.MoveFile(P(R"(Base\Letters\12\a.doc)"), P(R"(Base\Letters\a.doc)")).ok());
+  ASSERT_TRUE(plan.RemoveEmptyFolder(P(R"(Base\Letters\12)")).ok());
+  EXPECT_EQ(log_.changes.size(), 6u);
+#ifndef _WIN32
+  // A link to a folder is not a folder of its own: never removed.
+  scratch_.MakeFolder("Empty");
+  ASSERT_EQ(symlink(scratch_.Native("Empty").c_str(), scratch_.Native("Base/Link").c_str()), 0);
+  EXPECT_EQ(plan.RemoveEmptyFolder(P(R"(Base\Link)")).code(), ErrorCode::kNotFound);
+  fs::remove(scratch_.Native("Base/Link"));
+  fs::remove(scratch_.Native("Empty"));
+#endif
 }
 
 TEST_F(PlanningFileSystemTest, FilesOfOurOwnAreWrittenWholeInMemory) {
