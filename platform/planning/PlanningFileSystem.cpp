@@ -324,7 +324,12 @@ bool PlanningFileSystem::EmptyInPlan(const Place& folder) {
 Status PlanningFileSystem::RemoveEmptyFolder(const std::string& path) {
   const std::string context = "suppression du dossier " + path;
   const Place place = Find(path);
-  if (place.found == Found::kAmbiguous) return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
+  // Two real folders of that name: the disk answers that one is there, but gives no native path.
+  const bool twins = place.found == Found::kFolder && place.node == nullptr && !place.parsed.names.empty() &&
+                     !real_.NativePathOfFolder(place.real_path);
+  if (place.found == Found::kAmbiguous || twins) {
+    return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
+  }
   // A drive or a share is never removed, nor a link to a folder (not a folder of its own).
   if (place.found != Found::kFolder || place.parsed.names.empty() || LinkToAFolder(place)) {
     return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFolder);
