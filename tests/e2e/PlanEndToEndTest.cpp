@@ -1,7 +1,8 @@
 // --plan end to end: the headless program's dry run on a sample practice leaves every byte of the
 // machine as it was (the letters, the registry, the settings and version files, the engine's
-// configuration, the lock files) but for its one report, and the real run that follows agrees with
-// that report line by line.
+// configuration, the lock files) but for its one report, the real run that follows agrees with
+// that report line by line, and the undo of that run from its journal puts every file of the
+// letters back byte for byte where it was before.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -95,14 +96,27 @@ struct ProgramRun {
   int exit_code = -1;
   std::vector<testing::JsonObject> events;
   std::string report_path;
+  std::string journal_path;
   std::string err;
 };
 
-ProgramRun RunProgram(const std::string& prefix, const std::string& mode, const std::vector<std::string>& answers) {
+// The letters' part of a database folder's tree: the letters folder and the set-aside folders.
+std::map<std::string, std::string> LettersPart(const std::map<std::string, std::string>& tree) {
+  std::map<std::string, std::string> part;
+  for (const auto& [path, bytes] : tree) {
+    if (path.starts_with("Letters/") || path.starts_with("Courriers mis de côté/")) part[path] = bytes;
+  }
+  return part;
+}
+
+ProgramRun RunProgram(const std::string& prefix, const std::string& mode, const std::vector<std::string>& answers,
+                      const std::string& value = "") {
   std::string input;
   for (const std::string& answer : answers) input += answer + "\n";
+  std::vector<std::string> args = {mode};
+  if (!value.empty()) args.push_back(value);
   const auto result = testing::RunProcess(
-      CLASSEMENT_PROGRAM, {mode},
+      CLASSEMENT_PROGRAM, args,
       {{"CLASSEMENT_PREFIX", prefix}, {"LANG", "C"}, {"LC_ALL", ""}, {"CLASSEMENT_ENGINE_CONFIG", ""},
        {"QT_QPA_PLATFORM", "offscreen"}},
       input, std::chrono::seconds(90));
@@ -113,6 +127,7 @@ ProgramRun RunProgram(const std::string& prefix, const std::string& mode, const 
   run.events = testing::ParseJsonLines(result.out);
   for (const auto& event : run.events) {
     if (event.at("event") == "report") run.report_path = event.at("path");
+    if (event.at("event") == "journal") run.journal_path = event.at("path");
   }
   return run;
 }
@@ -229,6 +244,7 @@ TEST_P(PlanEndToEnd, ThePlanWritesOnlyItsReportAndTheRunAgreesWithIt) {
   const std::string base = root_ + "/drive_c/Quorvane/Base";
   if (s.after) s.after(base);
   const auto before = Snapshot(root_);
+  const auto letters_before = LettersPart(Snapshot(base));
 
   const ProgramRun plan = RunProgram(root_, "--plan", s.answers);
   ASSERT_EQ(plan.exit_code, s.exit_code) << plan.err;
@@ -272,6 +288,15 @@ TEST_P(PlanEndToEnd, ThePlanWritesOnlyItsReportAndTheRunAgreesWithIt) {
   const practice::CheckReport check = practice::CheckLetters(*NewFileSystem(root_), options.database_folder, letters);
   EXPECT_EQ(check.lost, 0);
   EXPECT_EQ(check.damaged, 0);
+
+  // The way back: every file of the letters where it was, byte for byte.
+  ASSERT_FALSE(real.journal_path.empty());
+  const ProgramRun undo = RunProgram(root_, "--undo", {}, real.journal_path);
+  EXPECT_EQ(undo.exit_code, 0) << undo.err;
+  for (const auto& event : undo.events) {
+    EXPECT_NE(event.at("event"), "undo-problem") << event.at("from") << " " << event.at("result");
+  }
+  EXPECT_TRUE(LettersPart(Snapshot(base)) == letters_before) << "the undo did not put the letters back as they were";
 }
 
 INSTANTIATE_TEST_SUITE_P(, PlanEndToEnd, ::testing::ValuesIn(kScenarios),
