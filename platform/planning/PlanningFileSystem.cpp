@@ -211,18 +211,25 @@ Status PlanningFileSystem::CheckTarget(const Place& target, const std::string& c
   return Status::Ok();
 }
 
-Status PlanningFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  const std::string context = "copie de " + from + " vers " + to;
-  const Place source = Find(from);
+Status PlanningFileSystem::CheckTransfer(const std::string& from, const std::string& to, const std::string& context,
+                                         Place& source, Place& target) {
+  source = Find(from);
   if (source.found == Found::kAmbiguous) return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
   if (source.found != Found::kFile || source.parsed.trailing_separator) {
     return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile);
   }
-  const Place target = Find(to);
+  target = Find(to);
   if (Status checked = CheckTarget(target, context); !checked.ok()) return checked;
   if (target.found == Found::kFile && SameFile(from, to)) {
     return Fail(ErrorCode::kAlreadyExists, context, error_texts::kSameFile);
   }
+  return Status::Ok();
+}
+
+Status PlanningFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  const std::string context = "copie de " + from + " vers " + to;
+  Place source, target;
+  if (Status checked = CheckTransfer(from, to, context, source, target); !checked.ok()) return checked;
   Node copy = FileNode(source);
   copy.name = target.parsed.names.back();
   copy.identity = next_identity_++;
@@ -233,16 +240,8 @@ Status PlanningFileSystem::CopyFile(const std::string& from, const std::string& 
 
 Status PlanningFileSystem::MoveFile(const std::string& from, const std::string& to) {
   const std::string context = "déplacement de " + from + " vers " + to;
-  const Place source = Find(from);
-  if (source.found == Found::kAmbiguous) return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
-  if (source.found != Found::kFile || source.parsed.trailing_separator) {
-    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile);
-  }
-  const Place target = Find(to);
-  if (Status checked = CheckTarget(target, context); !checked.ok()) return checked;
-  if (target.found == Found::kFile && SameFile(from, to)) {
-    return Fail(ErrorCode::kAlreadyExists, context, error_texts::kSameFile);
-  }
+  Place source, target;
+  if (Status checked = CheckTransfer(from, to, context, source, target); !checked.ok()) return checked;
   Node moved = FileNode(source);
   moved.name = target.parsed.names.back();
   overlay_[source.key] = Node{};

@@ -90,6 +90,9 @@ class PlanningFileSystem final : public FileSystem {
   bool LinkToAFolder(const Place& folder);
   // Checks the target of a copy or move; ok when a file may be put there.
   Status CheckTarget(const Place& target, const std::string& context);
+  // The checks a copy and a move share: a file to take, a place to put it, not the same file.
+  Status CheckTransfer(const std::string& from, const std::string& to, const std::string& context, Place& source,
+                       Place& target);
   void Tell(const std::string& action, std::vector<std::pair<std::string, std::string>> fields);
 
   FileSystem& real_;

@@ -73,21 +73,6 @@ struct Totals {
   int undo_differences = 0;    // paths of the database folder not as before the run, after the undo
 };
 
-// Every file and empty folder below `folder`, relative path -> bytes.
-std::map<std::string, std::string> TreeOf(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string relative = entry.path().lexically_relative(folder).string();
-    if (entry.is_directory()) {
-      if (std::filesystem::is_empty(entry.path())) tree[relative + "/"] = "";
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      tree[relative] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return tree;
-}
-
 // The paths whose bytes differ between two trees, at most `most` of them named in `named`.
 int Differences(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
                 std::vector<std::string>& named, std::size_t most) {
@@ -329,7 +314,7 @@ int main(int argc, char** argv) {
 
   // The undo killed on its way, then run again: the practice as it was before the run.
   const auto database = std::filesystem::path("drive_c") / "Quorvane" / "Base";
-  const auto before = TreeOf(pristine / database);
+  const auto before = reliability::FilesOf(pristine / database);
   std::chrono::microseconds undo_length{0};
   for (int i = 0; i < options.undo_kills; ++i) {
     const std::string where = "annulation " + std::to_string(i);
@@ -369,7 +354,7 @@ int main(int argc, char** argv) {
       }
     }
     std::vector<std::string> named;
-    const int differences = Differences(before, TreeOf(work / database), named, 5);
+    const int differences = Differences(before, reliability::FilesOf(work / database), named, 5);
     totals.undo_differences += differences;
     for (const std::string& path : named) std::cout << where << ": " << path << "\n";
     if (const int others = OtherLeftovers(work); others > 0) {

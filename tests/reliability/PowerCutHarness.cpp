@@ -131,22 +131,24 @@ int LettersOrPatients(const std::string& relative, bool folder) {
   return folder || relative.find('/') != std::string::npos ? 1 : 0;
 }
 
+// A sample practice of letters of 3,000 bytes laid out in the prefix `prefix`.
+std::vector<practice::Letter> LayPractice(const fs::path& prefix, int letters, int patients, unsigned seed) {
+  fs::create_directories(prefix / "drive_c");
+  auto files = NewFileSystem(prefix.string());
+  auto registry = NewRegistry(prefix.string());
+  practice::PracticeOptions options;
+  options.letters = letters;
+  options.patients = patients;
+  options.letter_size = 3000;
+  options.seed = seed;
+  return practice::BuildPractice(*files, *registry, options);
+}
+
 void Trial(bool by_copy, bool two_disks, bool skip_folder_syncs, int letters_count, int patients, int max_cuts, unsigned seed, Totals& totals) {
   reliability::ScratchFolder scratch("powercut");
   const fs::path recorded = scratch.path() / "recorded";
   const fs::path replayed = scratch.path() / "replayed";
-  std::vector<practice::Letter> letters;
-  {
-    fs::create_directories(recorded / "drive_c");
-    auto files = NewFileSystem(recorded.string());
-    auto registry = NewRegistry(recorded.string());
-    practice::PracticeOptions options;
-    options.letters = letters_count;
-    options.patients = patients;
-    options.letter_size = 3000;
-    options.seed = seed;
-    letters = practice::BuildPractice(*files, *registry, options);
-  }
+  const std::vector<practice::Letter> letters = LayPractice(recorded, letters_count, patients, seed);
   reliability::CopyTree(recorded, replayed, "");
   const fs::path root = reliability::LettersFolder(recorded);
   fs::create_directories(root / "Rapports");  // where the journal goes, on the letters' disk
@@ -221,18 +223,7 @@ void UndoTrial(bool by_copy, int letters_count, int patients, int max_cuts, unsi
   reliability::ScratchFolder scratch("powercut-undo");
   const fs::path recorded = scratch.path() / "recorded";
   const fs::path replayed = scratch.path() / "replayed";
-  std::vector<practice::Letter> letters;
-  {
-    fs::create_directories(recorded / "drive_c");
-    auto files = NewFileSystem(recorded.string());
-    auto registry = NewRegistry(recorded.string());
-    practice::PracticeOptions options;
-    options.letters = letters_count;
-    options.patients = patients;
-    options.letter_size = 3000;
-    options.seed = seed;
-    letters = practice::BuildPractice(*files, *registry, options);
-  }
+  const std::vector<practice::Letter> letters = LayPractice(recorded, letters_count, patients, seed);
   const fs::path root = reliability::LettersFolder(recorded).parent_path();  // the database folder
   const auto before = TreeOf(root);
   std::string journal;

@@ -1,12 +1,14 @@
 #include "tests/reliability/Scratch.h"
 
-#include "platform/linux/AtomicFile.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/linux/AtomicFile.h"
 
 namespace classement::reliability {
 
@@ -57,6 +59,20 @@ int CountTemporaryFiles(const fs::path& folder) {
     if (platform_linux::IsTemporaryName(name)) ++count;
   }
   return count;
+}
+
+std::map<std::string, std::string> FilesOf(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string relative = entry.path().lexically_relative(folder).generic_string();
+    if (entry.is_directory()) {
+      if (std::filesystem::is_empty(entry.path())) tree[relative + "/"] = "";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      tree[relative] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  return tree;
 }
 
 }  // namespace classement::reliability

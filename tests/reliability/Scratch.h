@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace classement::reliability {
@@ -32,6 +33,10 @@ void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to
 
 // The native path of the letters folder of the sample practice's database in a prefix.
 std::filesystem::path LettersFolder(const std::filesystem::path& prefix);
+
+// Every file below `folder` with its bytes, and every empty folder ("path/" -> ""), by path relative
+// to `folder` ("/" between names): what "the same files, byte for byte" compares.
+std::map<std::string, std::string> FilesOf(const std::filesystem::path& folder);
 
 // Counts the interrupted copies' temporary files ("~classement-XXXXXX.tmp:") anywhere under `folder`.
 int CountTemporaryFiles(const std::filesystem::path& folder);

@@ -21,21 +21,7 @@ namespace classement::reliability {
 namespace {
 
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;  // relative path -> bytes ("/" for an empty folder)
-
-Tree Take(const fs::path& root) {
-  Tree tree;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string relative = fs::relative(it->path(), root).generic_string();
-    if (it->is_directory()) {
-      if (fs::is_empty(it->path())) tree[relative] = "/";
-    } else {
-      std::ifstream in(it->path(), std::ios::binary);
-      tree[relative] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return tree;
-}
+using Tree = std::map<std::string, std::string>;  // see FilesOf
 
 struct Practice {
   ScratchFolder scratch{"undo"};
@@ -80,13 +66,13 @@ std::vector<testing::JsonObject> EventsNamed(const testing::ProcessResult& resul
 
 TEST(UndoProgram, PutsThePracticeBackAsItWasAndWritesItsReport) {
   Practice practice;
-  const Tree before = Take(practice.base);
+  const Tree before = FilesOf(practice.base);
   const std::string journal = practice.RunToTheEnd();
-  ASSERT_NE(Take(practice.base), before);
+  ASSERT_NE(FilesOf(practice.base), before);
 
   const auto undo = practice.Run({"--undo", journal});
   EXPECT_EQ(undo.exit_code, 0) << undo.out << undo.err;
-  EXPECT_EQ(Take(practice.base), before);
+  EXPECT_EQ(FilesOf(practice.base), before);
   const auto reports = EventsNamed(undo, "report");
   ASSERT_EQ(reports.size(), 1u) << undo.out;
   EXPECT_TRUE(reports[0].at("path").ends_with(" annulation.csv")) << reports[0].at("path");
@@ -103,7 +89,7 @@ TEST(UndoProgram, PutsThePracticeBackAsItWasAndWritesItsReport) {
   const auto totals = EventsNamed(again, "undo");
   ASSERT_EQ(totals.size(), 1u);
   EXPECT_EQ(totals[0].at("put_back"), "0");
-  EXPECT_EQ(Take(practice.base), before);
+  EXPECT_EQ(FilesOf(practice.base), before);
 }
 
 TEST(UndoProgram, ALetterChangedSinceTheRunStaysAndTheStatusSaysSo) {
@@ -133,7 +119,7 @@ TEST(UndoProgram, ALetterChangedSinceTheRunStaysAndTheStatusSaysSo) {
 TEST(UndoProgram, RefusesALiveRunsLockAndWhatIsNotAJournal) {
   Practice practice;
   const std::string journal = practice.RunToTheEnd();
-  const Tree after_run = Take(practice.base);
+  const Tree after_run = FilesOf(practice.base);
 
   char host[HOST_NAME_MAX + 1] = {};
   gethostname(host, sizeof host - 1);
@@ -144,7 +130,7 @@ TEST(UndoProgram, RefusesALiveRunsLockAndWhatIsNotAJournal) {
   EXPECT_NE(locked.err.find("Un traitement des courriers est déjà en cours sur cette base"), std::string::npos)
       << locked.err;
   fs::remove(practice.base / kRunLockFileName);
-  EXPECT_EQ(Take(practice.base), after_run);
+  EXPECT_EQ(FilesOf(practice.base), after_run);
 
   const fs::path not_a_journal = practice.scratch.path() / "notes.csv";
   std::ofstream(not_a_journal) << "Ligne;LETTERS_ID\r\n1;2\r\n";
@@ -165,12 +151,12 @@ TEST(UndoProgram, RefusesALiveRunsLockAndWhatIsNotAJournal) {
     EXPECT_EQ(refused.exit_code, 2) << c.said << refused.out << refused.err;
     EXPECT_NE(refused.err.find(c.said), std::string::npos) << refused.err;
   }
-  EXPECT_EQ(Take(practice.base), after_run);
+  EXPECT_EQ(FilesOf(practice.base), after_run);
 }
 
 TEST(UndoProgram, TakesOverTheLockOfARunWhoseProcessIsGone) {
   Practice practice;
-  const Tree before = Take(practice.base);
+  const Tree before = FilesOf(practice.base);
   const std::string journal = practice.RunToTheEnd();
   char host[HOST_NAME_MAX + 1] = {};
   gethostname(host, sizeof host - 1);
@@ -180,7 +166,7 @@ TEST(UndoProgram, TakesOverTheLockOfARunWhoseProcessIsGone) {
   const auto undo = practice.Run({"--undo", journal});
   EXPECT_EQ(undo.exit_code, 0) << undo.out << undo.err;
   EXPECT_EQ(EventsNamed(undo, "lock-taken-over").size(), 1u) << undo.out;
-  EXPECT_EQ(Take(practice.base), before);
+  EXPECT_EQ(FilesOf(practice.base), before);
 }
 
 }  // namespace
