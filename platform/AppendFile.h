@@ -20,6 +20,15 @@ class AppendFile {
   virtual int Sync() = 0;
 };
 
+// Hands `pending` to the file (then empties it) and, with `sync`, makes it reach the disk: 0 or the
+// system's error code of the first call that failed.
+inline int HandOver(AppendFile& file, std::string& pending, bool sync) {
+  int error = pending.empty() ? 0 : file.Append(pending);
+  pending.clear();
+  if (error == 0 && sync) error = file.Sync();
+  return error;
+}
+
 // Creates a new file for appending, refusing a name that is taken (IsAlreadyExistsError); its folder
 // must exist. Null with `error` set when it cannot be created.
 std::unique_ptr<AppendFile> CreateAppendFileAt(const std::string& native_path, int& error);

@@ -102,10 +102,7 @@ void RunJournal::Write(bool sync) {
     pending_.clear();
     return;
   }
-  int error = pending_.empty() ? 0 : file_->Append(pending_);
-  pending_.clear();
-  if (error == 0 && sync) error = file_->Sync();
-  if (error != 0) {
+  if (const int error = HandOver(*file_, pending_, sync); error != 0) {
     file_.reset();
     dialogs_.NoteReportProblem("Le journal du traitement « " + path_ + " » ne peut plus être écrit : " +
                                DescribeSystemError(error) + " Le traitement continue sans journal.");

@@ -76,4 +76,23 @@ Log Changes(const FaultyFileSystem& files) {
   return changes;
 }
 
+namespace {
+
+class MemoryFile final : public AppendFile {
+ public:
+  explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
+  int Append(std::string_view bytes) override {
+    bytes_.append(bytes);
+    return 0;
+  }
+  int Sync() override { return 0; }
+
+ private:
+  std::string& bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<AppendFile> MemoryAppendFile(std::string& bytes) { return std::make_unique<MemoryFile>(bytes); }
+
 }  // namespace classement::testing

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/AppendFile.h"
 #include "platform/DatabaseEngine.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -107,5 +109,8 @@ class LoggingDialogs final : public Dialogs {
 // The changing calls a FaultyFileSystem was asked, failed or not: "mkdir C:\\x", "move A -> B",
 // "delete A", "rename A -> name", "copy A -> B", "mkdirs A".
 Log Changes(const FaultyFileSystem& files);
+
+// A file appended to in memory, in `bytes` (a run's journal kept by a test).
+std::unique_ptr<AppendFile> MemoryAppendFile(std::string& bytes);
 
 }  // namespace classement::testing

@@ -86,19 +86,6 @@ class Recorder final : public UndoRecorder {
   }
 };
 
-class MemoryFile final : public AppendFile {
- public:
-  explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
-  int Append(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return 0;
-  }
-  int Sync() override { return 0; }
-
- private:
-  std::string& bytes_;
-};
-
 class UndoTest : public DiskFixture {
  protected:
   // A run over the rows with its journal kept in memory.
@@ -107,7 +94,7 @@ class UndoTest : public DiskFixture {
     LoggingProgressWindow progress(log);
     LoggingDialogs dialogs(log);
     LoggingMainWindow main(log, At("C:\\Base"));
-    RunJournal journal(std::make_unique<MemoryFile>(journal_), "j.journal.csv", dialogs, 0);
+    RunJournal journal(MemoryAppendFile(journal_), "j.journal.csv", dialogs, 0);
     FakeQuery query(kColumns, rows);
     const std::unique_ptr<FileSystem> files = NewFiles();
     RunReclassification(RunComponents{main, progress, dialogs, *files, query, nullptr, &journal});

@@ -17,25 +17,6 @@ std::vector<std::vector<std::string>> LetterRows(const std::vector<practice::Let
   return rows;
 }
 
-namespace {
-
-class MemoryFile final : public AppendFile {
- public:
-  explicit MemoryFile(std::string& bytes) : bytes_(bytes) {}
-  int Append(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return 0;
-  }
-  int Sync() override { return 0; }
-
- private:
-  std::string& bytes_;
-};
-
-}  // namespace
-
-std::unique_ptr<AppendFile> MemoryAppendFile(std::string& bytes) { return std::make_unique<MemoryFile>(bytes); }
-
 RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
                         const std::vector<practice::Letter>& letters, std::unique_ptr<AppendFile> journal_file) {
   testing::Log log;

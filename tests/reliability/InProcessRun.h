@@ -25,8 +25,6 @@ struct RunOutcome {
 RunOutcome RunInProcess(FileSystem& files, const std::string& database_folder,
                         const std::vector<practice::Letter>& letters, std::unique_ptr<AppendFile> journal = nullptr);
 
-// A file kept in memory, in `bytes`.
-std::unique_ptr<AppendFile> MemoryAppendFile(std::string& bytes);
 
 // The rows of a LETTERS result for `letters`: LETTERS_ID, Patients_ID, FileName.
 std::vector<std::vector<std::string>> LetterRows(const std::vector<practice::Letter>& letters);

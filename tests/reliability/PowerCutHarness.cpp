@@ -33,6 +33,7 @@
 #include "reclassify/Undo.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "tests/reliability/DiskModel.h"
+#include "tests/reclassify/Fakes.h"
 #include "tests/reliability/InProcessRun.h"
 #include "tests/reliability/Scratch.h"
 #include "tools/sample-practice/Practice.h"
@@ -229,7 +230,7 @@ void UndoTrial(bool by_copy, int letters_count, int patients, int max_cuts, unsi
   std::string journal;
   {
     platform_linux::LinuxFileSystem files(recorded.string());
-    const auto outcome = reliability::RunInProcess(files, kDatabase, letters, reliability::MemoryAppendFile(journal));
+    const auto outcome = reliability::RunInProcess(files, kDatabase, letters, testing::MemoryAppendFile(journal));
     if (!outcome.closed || !outcome.errors.empty()) ++totals.unclosed;
   }
   reliability::CopyTree(recorded, replayed, "");
