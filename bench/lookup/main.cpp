@@ -111,12 +111,12 @@ int main(int argc, char** argv) {
   // running after another.
   constexpr int kRounds = 5;
   const long memory_before = ResidentKilobytes();
-  classement::platform_linux::LinuxFileSystem with_notices(prefix, true);
+  classement::platform_linux::LinuxFileSystem with_notices(prefix, classement::platform_linux::FolderWatching::kNotices);
   start = Clock::now();
   (void)with_notices.FileExists("C:\\Base\\Letters\\first-listing.doc");
   const double listing_notices = Seconds(start);
   const long memory_used = ResidentKilobytes() - memory_before;
-  classement::platform_linux::LinuxFileSystem with_stamps(prefix, false);
+  classement::platform_linux::LinuxFileSystem with_stamps(prefix, classement::platform_linux::FolderWatching::kTimeStamps);
   start = Clock::now();
   (void)with_stamps.FileExists("C:\\Base\\Letters\\first-listing.doc");
   const double listing_stamps = Seconds(start);

@@ -64,8 +64,8 @@ FolderIndex::Kind KindOfListed(unsigned char type) {
 
 }  // namespace
 
-FolderIndex::FolderIndex(bool use_notices) {
-  if (use_notices) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+FolderIndex::FolderIndex(FolderWatching watching) : watching_(watching) {
+  if (watching == FolderWatching::kNotices) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 }
 
 FolderIndex::~FolderIndex() {
@@ -252,13 +252,21 @@ std::size_t FolderIndex::CrossFrom(Folder* parent, const std::string& native, co
 }
 
 void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view name,
-                                    const std::string& native, const struct stat& info) {
+                                    const std::string& native, const struct stat* info) {
   const auto parent = folders_.find(folder);
-  if (parent == folders_.end() || !parent->second->watched) return;
+  if (parent == folders_.end() || !parent->second->trusted) return;
   const auto child = folders_.find(native);
-  if (child == folders_.end() || !child->second->watched || child->second->dev != info.st_dev ||
-      child->second->ino != info.st_ino) {
-    return;
+  if (child == folders_.end() || !child->second->trusted) return;
+  if (info != nullptr) {
+    if (child->second->dev != info->st_dev || child->second->ino != info->st_ino) return;
+  } else {
+    // Without a stat, the parent's set must know the entry as a folder, and only it under that name.
+    int folders = 0, others = 0;
+    parent->second->names.ForEachMatch(name, [&](const Names::Entry& match) {
+      (match.value == Kind::kFolder ? folders : others) += 1;
+      return true;
+    });
+    if (folders != 1 || others != 0) return;
   }
   // The subfolder is kept under its name on the disk, the last of its native path.
   const bool below = !folder.empty() && native.size() > folder.size() && native.starts_with(folder) &&
@@ -287,12 +295,12 @@ const FolderIndex::Subfolders::Entry* FolderIndex::ProvenSubfolder(const Folder*
   return found;
 }
 
-bool FolderIndex::FindWatched(const std::string& folder, std::string_view name,
+bool FolderIndex::FindTrusted(const std::string& folder, std::string_view name,
                               std::vector<std::string>* matches, std::vector<Kind>* kinds) const {
   if (matches != nullptr) matches->clear();
   if (kinds != nullptr) kinds->clear();
   const Folder* entry = Lookup(folder);
-  if (entry == nullptr || !entry->watched) return false;
+  if (entry == nullptr || !entry->trusted) return false;
   entry->names.ForEachMatch(name, [&](const Names::Entry& match) {
     if (matches != nullptr) matches->emplace_back(match.name());
     if (kinds != nullptr) kinds->push_back(match.value);
@@ -329,19 +337,8 @@ int FolderIndex::List(const std::string& folder, Folder*& result, const struct s
   // The watch goes on before the listing so that no change can fall between the two. (A folder
   // put in this one's place between its stat and the watch is the one watched and listed; its
   // identity then differs from the stat's, and the next use that compares them lists it again.)
-  if (inotify_ >= 0 && IsLocal(folder, info.st_dev)) {
-    const int watch = inotify_add_watch(inotify_, folder.c_str(), kWatchMask);
-    if (watch >= 0) {
-      if (watches_.contains(watch)) {
-        // The same folder under another path already has this watch: keep to the time stamps.
-      } else {
-        entry->watched = true;
-        entry->watch = watch;
-        watches_[watch] = folder;
-      }
-    }
-  }
   entry->dev = info.st_dev;
+  Trust(*entry, folder);
   entry->ino = info.st_ino;
   entry->mtime = info.st_mtim;
   entry->ctime = info.st_ctim;
@@ -356,7 +353,7 @@ int FolderIndex::List(const std::string& folder, Folder*& result, const struct s
     return error;
   }
   ++listings_;
-  entry->unsettled = !entry->watched && ShouldConfirmAbsence(*entry);
+  entry->unsettled = !entry->trusted && ShouldConfirmAbsence(*entry);
   result = entry.get();
   folders_.insert_or_assign(folder, std::move(entry));
   SetsChanged();
@@ -387,6 +384,23 @@ int FolderIndex::ReadNames(const std::string& folder, Names& names) {
   return 0;
 }
 
+bool FolderIndex::Trust(Folder& entry, const std::string& folder) {
+  if (watching_ == FolderWatching::kTimeStamps) return false;
+  if (watching_ == FolderWatching::kShare || !IsLocal(folder, entry.dev)) {
+    entry.trusted = true;  // a share: see the header
+    return true;
+  }
+  if (inotify_ < 0) return false;
+  const int watch = inotify_add_watch(inotify_, folder.c_str(), kWatchMask);
+  // The same folder under another path may already have this watch: keep to the time stamps.
+  if (watch < 0 || watches_.contains(watch)) return false;
+  entry.watched = true;
+  entry.trusted = true;
+  entry.watch = watch;
+  watches_[watch] = folder;
+  return true;
+}
+
 bool FolderIndex::IsLocal(const std::string& folder, dev_t device) {
   const auto known = local_devices_.find(device);
   if (known != local_devices_.end()) return known->second;
@@ -406,6 +420,7 @@ bool FolderIndex::ShouldConfirmAbsence(const Folder& entry) const {
 int FolderIndex::Find(const std::string& folder, std::string_view name,
                       std::vector<std::string>& matches, const struct stat* known) {
   matches.clear();
+  if (known == nullptr && FindTrusted(folder, name, &matches, nullptr)) return 0;
   struct stat info {};
   if (known != nullptr) {
     info = *known;
@@ -422,7 +437,7 @@ int FolderIndex::Find(const std::string& folder, std::string_view name,
   const auto found = folders_.find(folder);
   if (found != folders_.end() && found->second->dev == info.st_dev &&
       found->second->ino == info.st_ino &&
-      (found->second->watched ||
+      (found->second->trusted ||
        (SameTime(found->second->mtime, info.st_mtim) && SameTime(found->second->ctime, info.st_ctim)))) {
     entry = found->second.get();
   } else if (const int error = List(folder, entry, &info); error != 0) {
@@ -468,7 +483,7 @@ FolderIndex::Sweep FolderIndex::FirstSweep(const std::string& folder, bool (*wan
                                            std::vector<std::string>& names) {
   names.clear();
   Folder* entry = Lookup(folder);
-  if (entry == nullptr || !entry->watched) return Sweep::kNoWatchedSet;
+  if (entry == nullptr || !entry->trusted) return Sweep::kNoTrustedSet;
   if (entry->swept) return Sweep::kDone;
   entry->swept = true;
   entry->names.ForEach([&](const Names::Entry& listed) {
@@ -478,7 +493,7 @@ FolderIndex::Sweep FolderIndex::FirstSweep(const std::string& folder, bool (*wan
 }
 
 void FolderIndex::Record(Folder& entry, const std::string& folder) {
-  if (entry.watched) return;  // the notices keep it current
+  if (entry.trusted) return;  // the notices, or our own changes, keep it current
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) return;
   entry.mtime = info.st_mtim;
@@ -486,6 +501,23 @@ void FolderIndex::Record(Folder& entry, const std::string& folder) {
   entry.stamped_at = Now();
   // Another program may have changed the folder between our change and this stat.
   entry.unsettled = true;
+}
+
+void FolderIndex::NoteNewFolder(const std::string& folder, const std::string& name, const std::string& native) {
+  NoteAdded(folder, name, Kind::kFolder);
+  const Folder* parent = Lookup(folder);
+  if (parent == nullptr || !parent->trusted) return;  // a set kept by time stamps: listed when used
+  Drop(native);
+  FolderPointer entry(new (arena_.Allocate(sizeof(Folder))) Folder(arena_), FolderDeleter{&arena_});
+  entry->dev = parent->dev;  // made inside its parent: never a mount point
+  // On a local file system the watch goes on right after the folder was made: a name another
+  // program put there in between is learnt when an operation runs into it.
+  if (!Trust(*entry, native)) return;
+  entry->listed_at = Now();
+  entry->stamped_at = entry->listed_at;
+  entry->swept = true;  // nothing to sweep in a new folder
+  folders_.insert_or_assign(native, std::move(entry));
+  SetsChanged();
 }
 
 void FolderIndex::NoteAdded(const std::string& folder, const std::string& name, Kind kind) {

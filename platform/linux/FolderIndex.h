@@ -5,32 +5,45 @@
 // listing it on every lookup would take hours. Each folder is listed once into a set keyed by the
 // folded name (see CaseFold.h); our own creations, renames and deletions update the set at once.
 //
-// Changes made by other programs are noticed two ways:
+// Changes made by other programs are dealt with one of three ways, chosen per folder:
 //   - on a local file system, an inotify watch is placed on the folder BEFORE it is listed; every
 //     creation, deletion and rename in it is queued by the kernel before the call that made it
 //     returns, and the queue is read before each lookup, so the set is exact. A lost queue (overflow)
 //     drops every set.
-//   - elsewhere (network shares, where the kernel sees only local changes, or when no watch can be
-//     placed) the folder's inode, modification and change times (with nanoseconds) are compared on
-//     each use and the folder is listed again when they differ. A time stamp has a granularity: a
-//     change made in the same tick as our listing leaves the time unchanged. So while the folder's
-//     time is within that granularity of our listing (two seconds when the file system keeps no
-//     nanoseconds, a tenth of a second otherwise), the set is "unsettled" and an absent name is
-//     confirmed by listing again: at once for folders of a few thousand names; for larger ones when
-//     the name as written exists after all, or when the last listing is more than a second old.
-// A name the set holds is confirmed by the caller with a stat of its exact native name, so a stale
-// set can never make a missing file look present; a watched set is never stale once the notices are
-// read, and it also keeps what each entry is (file or folder) when the listing or our own change
-// said so, sparing that stat. A notice that an entry came says only whether it is a folder: any
+//   - on a share (a network or FUSE file system: its change notices, if any, do not see other
+//     machines), or when the index is made without notices, the set is trusted as it stands, with
+//     our own changes: every call to such a file system is a round trip to a server, and the run
+//     must cost about one per letter. Another program's change is learnt when one of our operations
+//     contradicts the set (a rename or a create failing with "not found" or "exists"): the caller
+//     then forgets the folder's set and decides again from a new listing. Until then a name another
+//     program added is unknown (its letter is left for a later run), and one it removed is found
+//     missing by the operation itself.
+//   - on a local file system where no watch can be placed (the watch limit reached), the folder's
+//     inode, modification and change times (with nanoseconds) are compared on each use and the
+//     folder is listed again when they differ. A time stamp has a granularity: a change made in the
+//     same tick as our listing leaves the time unchanged. So while the folder's time is within that
+//     granularity of our listing (two seconds when the file system keeps no nanoseconds, a tenth of
+//     a second otherwise), the set is "unsettled" and an absent name is confirmed by listing again:
+//     at once for folders of a few thousand names; for larger ones when the name as written exists
+//     after all, or when the last listing is more than a second old.
+// Watched and shared sets are "trusted": they answer without a system call.
+// In a set kept by time stamps, a name the set holds is confirmed by the caller with a stat of its
+// exact native name, so a stale set can never make a missing file look present. A trusted set also
+// keeps what each entry is (file or folder) when the listing or our own change said so, sparing
+// that stat. A notice that an entry came says only whether it is a folder: any
 // other entry might be a link or a device, and is then "unknown" until a stat says.
 //
 // Walking "C:\Base\Letters\12\" level by level costs a stat per level on every call, a large part
 // of each letter's cost. So the subfolders a walk proved (one entry of that name, a folder) are
-// remembered, keyed by their watched parent and the folded name, and a later walk reaches the
-// folder without a system call. Only watched folders qualify: the kernel tells of every change to
-// them. A notice about the name, or about any folder removed or moved away, our own change to the
-// name, a dropped set or a lost queue forgets the entries it could affect (a removed folder forgets
-// them all: the paths below it are gone). In time-stamp mode nothing is remembered.
+// remembered, keyed by their trusted parent and the folded name, and a later walk reaches the
+// folder without a system call. Only trusted folders qualify: watched ones, where the kernel tells
+// of every change to them, or shared ones (trusted as their sets are). A notice about the name, or about any folder removed
+// or moved away, our own change to the name, a dropped set or a lost queue forgets the entries it
+// could affect (a removed folder forgets them all: the paths below it are gone). In time-stamp mode
+// nothing is remembered.
+//
+// A folder we have just made is known to be empty: it gets an empty set at once, watched on a local
+// file system (the watch goes on right after the folder is made), never listed.
 #pragma once
 
 #include <sys/stat.h>
@@ -54,10 +67,16 @@
 
 namespace classement::platform_linux {
 
+// How the sets learn of other programs' changes (see above).
+enum class FolderWatching {
+  kNotices,     // watched on a local file system, trusted as on a share elsewhere
+  kShare,       // trusted everywhere, as on a share
+  kTimeStamps,  // kept by time stamps everywhere (as where no watch can be placed)
+};
+
 class FolderIndex {
  public:
-  // `use_notices` false keeps to the time stamps everywhere (as on a network share).
-  explicit FolderIndex(bool use_notices = true);
+  explicit FolderIndex(FolderWatching watching = FolderWatching::kNotices);
   ~FolderIndex();
   FolderIndex(const FolderIndex&) = delete;
   FolderIndex& operator=(const FolderIndex&) = delete;
@@ -74,25 +93,27 @@ class FolderIndex {
                                 std::size_t levels, std::string* folder, std::uint64_t key = 0) const;
 
   // Remembers that `name` in `folder` is the one folder `native`, whose set Find has just checked
-  // against `info`, a fresh stat of it. Ignored unless both sets are watched and the set is the
-  // one of that folder (not of an older folder once at the same path).
+  // against `info`, a fresh stat of it, when given. Ignored unless both sets are trusted and the set
+  // is the one of that folder (not of an older folder once at the same path); without `info`, both
+  // sets must be trusted and the parent's must know `name` as a folder.
   void RememberSubfolder(const std::string& folder, std::string_view name, const std::string& native,
-                         const struct stat& info);
+                         const struct stat* info);
 
-  // What an entry is known to be without a stat (only ever trusted in a watched set).
+  // What an entry is known to be without a stat (only ever trusted in a trusted set).
   enum class Kind : unsigned char { kUnknown, kFile, kFolder };
 
-  // The matches of `name` in a watched folder's set, trusted without a stat of the folder: true
-  // when answered, false when the folder has no watched set (then use Find). Call after CatchUp,
-  // for a folder reached through CrossKnownFolders. `matches` and `kinds`, each when given, receive
-  // the matching names and their kinds (the kinds alone spare copying the names).
-  bool FindWatched(const std::string& folder, std::string_view name, std::vector<std::string>* matches,
+  // The matches of `name` in a folder's trusted set, without a stat of the folder: true when
+  // answered, false when the folder has no trusted set (then use Find). Call after CatchUp.
+  // `matches` and `kinds`, each when given, receive the matching names and their kinds (the kinds
+  // alone spare copying the names).
+  bool FindTrusted(const std::string& folder, std::string_view name, std::vector<std::string>* matches,
                    std::vector<Kind>* kinds) const;
 
   // Every entry name of the native folder `folder` that matches `name` without regard to case, in
   // `matches` (empty when none). Returns 0, or the errno value when the folder cannot be read
   // (ENOENT, ENOTDIR when it is not a folder, EACCES...).
-  // `known` is a stat of the folder the caller has just made, to spare making it again.
+  // `known` is a stat of the folder the caller has just made, to spare making it again. A trusted
+  // set answers without any system call unless `known` is given (then it must be of that folder).
   int Find(const std::string& folder, std::string_view name, std::vector<std::string>& matches,
            const struct stat* known = nullptr);
 
@@ -103,6 +124,9 @@ class FolderIndex {
   // True when the folder has a set (fresh or not).
   bool Knows(const std::string& folder) const { return folders_.contains(folder); }
 
+  // A folder we have just made, `name` in `folder`, at the native path `native`: known empty.
+  void NoteNewFolder(const std::string& folder, const std::string& name, const std::string& native);
+
   // Our own changes to a folder. An added entry's kind replaces what the set knew of the name.
   void NoteAdded(const std::string& folder, const std::string& name, Kind kind = Kind::kUnknown);
   void NoteRemoved(const std::string& folder, const std::string& name);
@@ -110,9 +134,9 @@ class FolderIndex {
   // Forgets a folder's set (it is listed again when next used).
   void Forget(const std::string& folder);
 
-  // Whether a folder's temporary leftovers are still to be looked for: once per watched set, which
+  // Whether a folder's temporary leftovers are still to be looked for: once per trusted set, which
   // then gives the names `wanted` accepts in `names` (the folder need not be listed for them).
-  enum class Sweep { kNoWatchedSet, kDone, kFirst };
+  enum class Sweep { kNoTrustedSet, kDone, kFirst };
   Sweep FirstSweep(const std::string& folder, bool (*wanted)(std::string_view),
                    std::vector<std::string>& names);
 
@@ -130,6 +154,7 @@ class FolderIndex {
     timespec listed_at{};   // when the folder was last listed in full
     timespec stamped_at{};  // when the recorded times were read
     bool watched = false;
+    bool trusted = false;  // watched, or on a share
     int watch = -1;
     bool unsettled = false;
     bool swept = false;
@@ -148,6 +173,9 @@ class FolderIndex {
   // Lists a folder into a new set (dropping the old one), watched when it lies on a local file
   // system; `known` is a stat of it the caller has just made. 0 or the errno value.
   int List(const std::string& folder, Folder*& result, const struct stat* known = nullptr);
+  // Makes a folder's set trusted: watched when its file system is local (false when that fails,
+  // and the set is then kept by time stamps), else shared.
+  bool Trust(Folder& entry, const std::string& folder);
   // Every name in the folder but "." and "..", with what the listing says each is.
   static int ReadNames(const std::string& folder, Names& names);
   // Whether the device's file system tells of every change (asked once a device).
@@ -222,6 +250,7 @@ class FolderIndex {
   mutable std::array<RecentSet, 4> recent_sets_;
   mutable std::size_t next_recent_set_ = 0;
   mutable std::size_t next_crossing_ = 0;
+  FolderWatching watching_;
   int inotify_ = -1;
   long listings_ = 0;
 };

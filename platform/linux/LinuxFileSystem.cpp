@@ -138,8 +138,8 @@ std::optional<bool> SameBytes(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-LinuxFileSystem::LinuxFileSystem(std::string prefix, bool use_notices)
-    : prefix_(std::move(prefix)), index_(use_notices) {
+LinuxFileSystem::LinuxFileSystem(std::string prefix, FolderWatching watching)
+    : prefix_(std::move(prefix)), index_(watching) {
   while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
 }
 
@@ -227,14 +227,13 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
   std::vector<FolderIndex::Kind>& kinds = kinds_;
   struct stat folder_info {};
   bool folder_known = false;  // folder_info is a fresh stat of `folder`
-  // The folder levels earlier walks proved are crossed without a system call; their set, watched,
+  // The folder levels earlier walks proved are crossed without a system call; their set, trusted,
   // needs no stat either.
   std::string folder;
   const std::size_t first =
       index_.CrossKnownFolders(parsed.base, parsed.names, parsed.names.size() - 1, &folder,
                                parsed.folder_serial);
   if (first == 0) folder = parsed.base;
-  bool trusted = first > 0;
   std::string parent;  // the folder holding `folder`, when the previous level proved it
   for (std::size_t level = first; level < parsed.names.size(); ++level) {
     const std::string& wanted = parsed.names[level];
@@ -242,19 +241,21 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
     bool settled = false;
     // A name the set holds may have gone since: then the set is renewed and the level done again.
     for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
-      const bool from_watched_set = trusted && index_.FindWatched(folder, wanted, &matches, &kinds);
-      if (!from_watched_set) {
+      // A trusted set (watched, or on a share) answers without a system call.
+      bool from_trusted_set = !folder_known && index_.FindTrusted(folder, wanted, &matches, &kinds);
+      if (!from_trusted_set) {
         kinds.clear();
         if (const int error = index_.Find(folder, wanted, matches, folder_known ? &folder_info : nullptr);
             error != 0) {
           place.status = StatusFromErrno(error, context);
           return place;
         }
-        if (folder_known && level > 0) {
-          index_.RememberSubfolder(parent, parsed.names[level - 1], folder, folder_info);
-        }
+        // The set listed just now may be trusted: it then knows what its entries are.
+        from_trusted_set = index_.FindTrusted(folder, wanted, nullptr, &kinds);
       }
-      trusted = false;
+      if (!parent.empty()) {
+        index_.RememberSubfolder(parent, parsed.names[level - 1], folder, folder_known ? &folder_info : nullptr);
+      }
       if (matches.size() > 1) {
         place.status = Fail(ErrorCode::kAmbiguous, context, kAmbiguousText);
         return place;
@@ -274,7 +275,8 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         }
         const std::string created = Join(folder, wanted);
         if (const int error = calls_->MakeFolder(created); error != 0) {
-          if (error == EEXIST) {  // made by someone else meanwhile: look again
+          if (error == EEXIST || (error == ENOENT && from_trusted_set)) {
+            // Made by someone else meanwhile, or the folder gone: look again.
             index_.CatchUp();
             index_.Forget(folder);
             folder_known = false;
@@ -283,14 +285,14 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
           place.status = StatusFromErrno(error, context);
           return place;
         }
-        index_.NoteAdded(folder, wanted, FolderIndex::Kind::kFolder);
+        index_.NoteNewFolder(folder, wanted, created);
         matches.assign(1, wanted);
-        kinds.clear();
+        kinds.assign(1, FolderIndex::Kind::kFolder);
       }
       std::string candidate = Join(folder, matches.front());
       const FolderIndex::Kind kind = kinds.size() == 1 ? kinds.front() : FolderIndex::Kind::kUnknown;
       if (last && kind != FolderIndex::Kind::kUnknown) {
-        // The watched set knows what the entry is: no stat needed to tell a file from a folder.
+        // The trusted set knows what the entry is: no stat needed to tell a file from a folder.
         place.folder = std::move(folder);
         place.name = std::move(matches.front());
         place.written = wanted;
@@ -300,6 +302,14 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         place.identified = false;
         place.kind = kind;
         return place;
+      }
+      if (kind == FolderIndex::Kind::kFolder) {
+        // A folder on the way, known as one: crossed without a stat.
+        parent = std::move(folder);
+        folder = std::move(candidate);
+        folder_known = false;
+        settled = true;
+        continue;
       }
       struct stat info {};
       if (stat(candidate.c_str(), &info) != 0) {
@@ -344,22 +354,35 @@ bool LinuxFileSystem::AnyMatch(const std::string& folder, const ParsedPath& pars
                                std::size_t level, bool want_folder, const struct stat* known,
                                const std::string* parent) {
   std::vector<std::string> matches;
-  if (index_.Find(folder, parsed.names[level], matches, known) != 0) return false;
+  std::vector<FolderIndex::Kind> kinds;
+  const std::string& name = parsed.names[level];
+  // A trusted set answers without a system call, and knows what its entries are.
+  if (known != nullptr || !index_.FindTrusted(folder, name, &matches, &kinds)) {
+    if (index_.Find(folder, name, matches, known) != 0) return false;
+    index_.FindTrusted(folder, name, nullptr, &kinds);
+  }
   // A folder reached as the one match of its name is proven, as a walk proves it: later questions
   // about paths through it cross it without looking again.
-  if (parent != nullptr && known != nullptr) {
-    index_.RememberSubfolder(*parent, parsed.names[level - 1], folder, *known);
-  }
+  if (parent != nullptr) index_.RememberSubfolder(*parent, parsed.names[level - 1], folder, known);
   const bool last = level + 1 == parsed.names.size();
-  for (const std::string& match : matches) {
-    const std::string candidate = Join(folder, match);
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const std::string candidate = Join(folder, matches[i]);
+    const FolderIndex::Kind kind = kinds.size() == matches.size() ? kinds[i] : FolderIndex::Kind::kUnknown;
+    const std::string* holder = matches.size() == 1 ? &folder : nullptr;
+    if (kind != FolderIndex::Kind::kUnknown) {
+      if (last) {
+        if (kind == (want_folder ? FolderIndex::Kind::kFolder : FolderIndex::Kind::kFile)) return true;
+      } else if (kind == FolderIndex::Kind::kFolder &&
+                 AnyMatch(candidate, parsed, level + 1, want_folder, nullptr, holder)) {
+        return true;
+      }
+      continue;
+    }
     struct stat info {};
     if (stat(candidate.c_str(), &info) != 0) continue;
     if (last) {
       if (want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode)) return true;
-    } else if (S_ISDIR(info.st_mode) &&
-               AnyMatch(candidate, parsed, level + 1, want_folder, &info,
-                        matches.size() == 1 ? &folder : nullptr)) {
+    } else if (S_ISDIR(info.st_mode) && AnyMatch(candidate, parsed, level + 1, want_folder, &info, holder)) {
       return true;
     }
   }
@@ -386,7 +409,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
       return true;
     }
   }
-  // 1. The folder levels earlier walks proved and the watched set of the last folder answer without
+  // 1. The folder levels earlier walks proved and the trusted set of the last folder answer without
   // a system call when the name is absent or when the set knows what the entry is, with one stat
   // per match otherwise.
   std::string folder;
@@ -398,7 +421,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
                                parsed.folder_serial);
   if (known == 0) folder = parsed.base;
   if (known > 0 && known + 1 == parsed.names.size() &&
-      index_.FindWatched(folder, parsed.names.back(), nullptr, &kinds)) {
+      index_.FindTrusted(folder, parsed.names.back(), nullptr, &kinds)) {
     const FolderIndex::Kind wanted = want_folder ? FolderIndex::Kind::kFolder : FolderIndex::Kind::kFile;
     bool unknown = false;
     for (const FolderIndex::Kind kind : kinds) {
@@ -406,7 +429,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
       unknown = unknown || kind == FolderIndex::Kind::kUnknown;
     }
     // Entries whose kind the set does not know take a stat each.
-    if (unknown) index_.FindWatched(folder, parsed.names.back(), &matches, &kinds);
+    if (unknown) index_.FindTrusted(folder, parsed.names.back(), &matches, &kinds);
     bool stale = false;
     for (std::size_t i = 0; unknown && i < matches.size(); ++i) {
       if (kinds[i] != FolderIndex::Kind::kUnknown) continue;
@@ -419,27 +442,31 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     }
     if (!stale) return false;
   }
-  // 2. The names the folder sets matched last time, from the folder step 1 reached, with no
-  // freshness check: a stale guess fails its stat.
-  std::string guess = std::move(folder);
-  std::size_t guessed = known;
-  for (; guessed < parsed.names.size(); ++guessed) {
-    const auto match = index_.Guess(guess, parsed.names[guessed]);
-    if (!match) break;
-    guess = Join(guess, *match);
+  // Past levels crossed through trusted sets, step 4 answers from the sets (listing a folder once
+  // at most): the guesses of steps 2 and 3 would only add a stat.
+  if (known == 0) {
+    // 2. The names the folder sets matched last time, with no freshness check: a stale guess
+    // fails its stat.
+    std::string guess = folder;
+    std::size_t guessed = 0;
+    for (; guessed < parsed.names.size(); ++guessed) {
+      const auto match = index_.Guess(guess, parsed.names[guessed]);
+      if (!match) break;
+      guess = Join(guess, *match);
+    }
+    if (guessed == parsed.names.size() && proves(guess)) return true;
+    // 3. The path exactly as written, unless the folder holding the name has a set already (then
+    // step 4 answers from it without listing anything). This spares listing a large folder to
+    // find one name written in its own case.
+    const bool parent_known = guessed + 1 == parsed.names.size() && index_.Knows(guess);
+    if (!parent_known) {
+      std::string exact = parsed.base;
+      for (const std::string& name : parsed.names) exact = Join(exact, name);
+      if (exact != guess && proves(exact)) return true;
+    }
   }
-  if (guessed == parsed.names.size() && proves(guess)) return true;
-  // 3. The path exactly as written, unless the folder holding the name has a set already (then step
-  // 4 answers from it without listing anything). This spares listing a large folder to find one
-  // name written in its own case.
-  const bool parent_known = guessed + 1 == parsed.names.size() && index_.Knows(guess);
-  if (!parent_known) {
-    std::string exact = parsed.base;
-    for (const std::string& name : parsed.names) exact = Join(exact, name);
-    if (exact != guess && proves(exact)) return true;
-  }
-  // 4. Every level, each set checked; an ambiguous level tries each entry.
-  return AnyMatch(parsed.base, parsed, 0, want_folder, nullptr);
+  // 4. Every level from the last one crossed, each set checked; an ambiguous level tries each entry.
+  return AnyMatch(folder, parsed, known, want_folder, nullptr);
 }
 
 bool LinuxFileSystem::FileExists(const std::string& path) { return Exists(path, false); }
@@ -456,8 +483,11 @@ Status LinuxFileSystem::CreateFolder(const std::string& path) {
   if (place.folder.empty() || parsed->names.size() <= parsed->fixed) {
     return StatusFromErrno(ENOENT, context);  // a drive or a share is never created
   }
-  if (const int error = calls_->MakeFolder(place.native); error != 0) return StatusFromErrno(error, context);
-  index_.NoteAdded(place.folder, place.name, FolderIndex::Kind::kFolder);
+  if (const int error = calls_->MakeFolder(place.native); error != 0) {
+    if (error == EEXIST || error == ENOENT) Contradicted(place.folder);
+    return StatusFromErrno(error, context);
+  }
+  index_.NoteNewFolder(place.folder, place.name, place.native);
   return Status::Ok();
 }
 
@@ -498,7 +528,8 @@ Status LinuxFileSystem::PlaceCopy(const std::string& source, const Place& target
   // folder's sync alone orders it before the removal of the source on the other one. Until it has
   // succeeded the copy is not made sure of, and the caller leaves the source where it is.
   bool renamed = false;
-  if (error == 0) error = copy.PlaceAt(target.native, renamed);
+  // A name believed free is never taken from a file another program put there meanwhile.
+  if (error == 0) error = copy.PlaceAt(target.native, renamed, /*replace=*/target.exists);
   if (renamed) index_.NoteAdded(target.folder, target.name, FolderIndex::Kind::kFile);
   if (error != 0) return StatusFromErrno(error, context);
   return Status::Ok();
@@ -545,11 +576,21 @@ Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::stri
 
 Status LinuxFileSystem::CopyFile(const std::string& from, const std::string& to) {
   const Context context("copie de ", from, " vers ", to);
-  Place source, target;
-  if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
-  if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) return placed;
-  (void)FixCase(target, FolderIndex::Kind::kFile, context);  // the copy is complete under the name either way
-  return Status::Ok();
+  for (int attempt = 0;; ++attempt) {
+    Place source, target;
+    if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
+    if (Status placed = PlaceCopy(source.native, target, context); !placed.ok()) {
+      // A source gone or a target come since the sets were made: decide again from the disk.
+      if (attempt == 0 && (placed.code() == ErrorCode::kNotFound || placed.code() == ErrorCode::kAlreadyExists)) {
+        Contradicted(source.folder);
+        Contradicted(target.folder);
+        continue;
+      }
+      return placed;
+    }
+    (void)FixCase(target, FolderIndex::Kind::kFile, context);  // the copy is complete under the name either way
+    return Status::Ok();
+  }
 }
 
 Status LinuxFileSystem::MoveFile(const std::string& from, const std::string& to) { return Move(from, to, true); }
@@ -560,12 +601,22 @@ Status LinuxFileSystem::MoveFileIfFree(const std::string& from, const std::strin
 
 Status LinuxFileSystem::Move(const std::string& from, const std::string& to, bool replace) {
   const Context context("déplacement de ", from, " vers ", to);
+  // A source gone, or a target come, since the sets were made: decide once more from the disk.
+  if (std::optional<Status> moved = MoveOnce(from, to, replace, context, /*may_retry=*/true)) return *moved;
+  return *MoveOnce(from, to, replace, context, /*may_retry=*/false);
+}
+
+std::optional<Status> LinuxFileSystem::MoveOnce(const std::string& from, const std::string& to, bool replace,
+                                                const Context& context, bool may_retry) {
   Place source, target;
   if (Status ready = PrepareTransfer(from, to, context, source, target); !ready.ok()) return ready;
   // The walk to the target told whether a file bears its name: no second look is needed.
   if (!replace && target.exists) return Fail(ErrorCode::kAlreadyExists, context, kFileTakenText);
-  // A rename moves the entry itself: a link is moved as a link, never followed.
-  const int renamed = moves_by_copy_ ? EXDEV : calls_->Rename(source.native, target.native);
+  // A rename moves the entry itself: a link is moved as a link, never followed. A name believed
+  // free is never taken from a file another program put there meanwhile.
+  const int renamed = moves_by_copy_  ? EXDEV
+                      : target.exists ? calls_->Rename(source.native, target.native)
+                                      : calls_->RenameNoReplace(source.native, target.native);
   const bool moved_entry = renamed == 0;
   if (moved_entry) {
     index_.NoteRemoved(source.folder, source.name);
@@ -581,7 +632,14 @@ Status LinuxFileSystem::Move(const std::string& from, const std::string& to, boo
     // copied again).
     for (int attempt = 1;; ++attempt) {
       struct stat copied {};
-      if (Status placed = PlaceCopy(source.native, target, context, &copied); !placed.ok()) return placed;
+      if (Status placed = PlaceCopy(source.native, target, context, &copied); !placed.ok()) {
+        if (may_retry && attempt == 1 && placed.code() == ErrorCode::kAlreadyExists) {
+          Contradicted(target.folder);
+          return std::nullopt;
+        }
+        return placed;
+      }
+      target.exists = true;  // our own copy: the next one, if any, replaces it
       struct stat now {};
       if (lstat(source.native.c_str(), &now) != 0) return StatusFromErrno(errno, context);
       if (Unchanged(copied, now)) break;
@@ -592,11 +650,23 @@ Status LinuxFileSystem::Move(const std::string& from, const std::string& to, boo
     if (const int error = calls_->Remove(source.native); error != 0) return StatusFromErrno(error, context);
     index_.NoteRemoved(source.folder, source.name);
   } else {
+    if (may_retry && (renamed == ENOENT || renamed == EEXIST || renamed == ENOTDIR)) {
+      Contradicted(source.folder);
+      Contradicted(target.folder);
+      return std::nullopt;
+    }
     return StatusFromErrno(renamed, context);
   }
   // The file is complete under the name either way.
   (void)FixCase(target, moved_entry ? source.kind : FolderIndex::Kind::kFile, context);
   return Status::Ok();
+}
+
+void LinuxFileSystem::Contradicted(const std::string& folder) {
+  if (folder.empty()) return;
+  index_.CatchUp();
+  index_.Forget(folder);
+  swept_.erase(folder);
 }
 
 Status LinuxFileSystem::DeleteFile(const std::string& path) {
@@ -607,7 +677,10 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
   if (!place.exists || !S_ISREG(place.info.st_mode) || place.trailing_separator) {
     return Fail(ErrorCode::kNotFound, context, kNotAFileText);
   }
-  if (const int error = calls_->Remove(place.native); error != 0) return StatusFromErrno(error, context);
+  if (const int error = calls_->Remove(place.native); error != 0) {
+    if (error == ENOENT) Contradicted(place.folder);
+    return StatusFromErrno(error, context);
+  }
   index_.NoteRemoved(place.folder, place.name);
   return Status::Ok();
 }
@@ -633,6 +706,7 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
   }
   if (name == place.name) return Status::Ok();
   if (const int error = calls_->RenameNoReplace(place.native, Join(place.folder, name)); error != 0) {
+    if (error == ENOENT || error == EEXIST) Contradicted(place.folder);
     return StatusFromErrno(error, context);
   }
   index_.NoteRemoved(place.folder, place.name);
@@ -706,11 +780,11 @@ void LinuxFileSystem::SweepLeftovers(const std::string& folder) {
     case FolderIndex::Sweep::kDone:
       return;
     case FolderIndex::Sweep::kFirst:
-      // The watched set holds every name in the folder: no need to list it again.
+      // The trusted set holds every name in the folder: no need to list it again.
       if (candidates.empty()) return;
       removed = RemoveLeftovers(folder, candidates, *calls_);
       break;
-    case FolderIndex::Sweep::kNoWatchedSet:
+    case FolderIndex::Sweep::kNoTrustedSet:
       if (!swept_.insert(folder).second) return;
       removed = RemoveLeftovers(folder, *calls_);
       break;

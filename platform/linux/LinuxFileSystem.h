@@ -53,8 +53,8 @@ inline constexpr char kTemporarySuffix[] = ".tmp:";
 
 class LinuxFileSystem : public FileSystem {
  public:
-  // `use_notices`: see FolderIndex (false: time stamps only, as on a network share).
-  explicit LinuxFileSystem(std::string prefix, bool use_notices = true);
+  // `watching`: see FolderIndex.
+  explicit LinuxFileSystem(std::string prefix, FolderWatching watching = FolderWatching::kNotices);
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
@@ -83,7 +83,7 @@ class LinuxFileSystem : public FileSystem {
     bool exists = false;
     bool trailing_separator = false;  // the path ends in "\": it designates no file
     // A stat of the entry; or, when `identified` is false, only its kind in st_mode, taken from a
-    // watched folder set (see FolderIndex), without its device and inode.
+    // trusted folder set (see FolderIndex), without its device and inode.
     struct stat info {};
     bool identified = true;
     FolderIndex::Kind kind = FolderIndex::Kind::kUnknown;  // known from the set, without a stat
@@ -140,12 +140,19 @@ class LinuxFileSystem : public FileSystem {
   // Copies the native file `source` under the target's name through a temporary file. `copied`,
   // when given, receives the source's stat taken as the copy began (through the open file).
   Status Move(const std::string& from, const std::string& to, bool replace);
+  // One attempt at it; nullopt when `may_retry` and the disk contradicted the sets (which are then
+  // forgotten).
+  std::optional<Status> MoveOnce(const std::string& from, const std::string& to, bool replace,
+                                 const Context& context, bool may_retry);
+  // An operation in `folder` failed in a way its set did not foresee (a name gone, or come): the
+  // set is forgotten, and the folder listed again when next used.
+  void Contradicted(const std::string& folder);
   Status PlaceCopy(const std::string& source, const Place& target, const Context& context,
                    struct stat* copied = nullptr);
   Status FixCase(const Place& target, FolderIndex::Kind kind, const Context& context);
   // Completes `place.info` with a stat when it holds only the entry's kind; 0 or the errno value.
   static int Identify(Place& place);
-  // Removes the leftovers of interrupted copies in a native folder: once per watched folder set
+  // Removes the leftovers of interrupted copies in a native folder: once per trusted folder set
   // (found among its names), else once per folder and object (found by listing the folder).
   void SweepLeftovers(const std::string& folder);
 

@@ -62,13 +62,13 @@ int TemporaryFile::Append(const char* data, std::size_t size) {
   return 0;
 }
 
-int TemporaryFile::PlaceAt(const std::string& native_target, bool& renamed) {
+int TemporaryFile::PlaceAt(const std::string& native_target, bool& renamed, bool replace) {
   renamed = false;
   // Synced and renamed still under the lock, so that no sweep takes the complete copy for a
   // leftover; closing afterwards loses nothing, fsync having reported any error on the data's way
   // to the disk.
   int error = calls_.SyncFile(fd_, path_);
-  if (error == 0) error = calls_.Rename(path_, native_target);
+  if (error == 0) error = replace ? calls_.Rename(path_, native_target) : calls_.RenameNoReplace(path_, native_target);
   if (error != 0) return error;  // the destructor removes the file
   renamed = true;
   close(fd_);

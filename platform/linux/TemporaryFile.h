@@ -32,11 +32,11 @@ class TemporaryFile {
   // Appends the bytes; 0 or the errno value.
   int Append(const char* data, std::size_t size);
 
-  // Syncs the data, renames the file over `native_target` (replacing it) and closes it; then syncs
-  // the folder. 0 or the errno value of the step that failed. `renamed` tells whether the rename
-  // was done: after a failed folder sync the file is complete under the target's name, but its name
-  // may not be durable yet.
-  int PlaceAt(const std::string& native_target, bool& renamed);
+  // Syncs the data, renames the file over `native_target` (replacing it, unless `replace` is false:
+  // then EEXIST when a file bears that name) and closes it; then syncs the folder. 0 or the errno
+  // value of the step that failed. `renamed` tells whether the rename was done: after a failed
+  // folder sync the file is complete under the target's name, but its name may not be durable yet.
+  int PlaceAt(const std::string& native_target, bool& renamed, bool replace = true);
 
  private:
   DiskCalls& calls_;

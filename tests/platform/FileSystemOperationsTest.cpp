@@ -13,6 +13,7 @@
 
 #include "platform/linux/DiskCalls.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "tests/platform/WatchingModes.h"
 #include "tests/platform/FileSizeLimit.h"
 #include "tests/support/TempPrefix.h"
 
@@ -22,7 +23,7 @@ namespace {
 using platform_linux::LinuxFileSystem;
 using Names = std::vector<std::string>;
 
-class FileSystemOperations : public ::testing::TestWithParam<bool> {
+class FileSystemOperations : public ::testing::TestWithParam<platform_linux::FolderWatching> {
  protected:
   void SetUp() override {
     prefix_.Write("drive_c/Base/Letters/a.doc", "letter a");
@@ -243,6 +244,7 @@ TEST_P(FileSystemOperations, ALetterThatIsALinkIsMovedAsALinkOrLeft) {
     SCOPED_TRACE(by_copy ? "copy path" : "rename path");
     std::filesystem::remove(prefix_.Native(Letters() + "/12/link.doc"));
     std::filesystem::create_symlink(prefix_.Native("outside/secret.txt"), prefix_.Native(Letters() + "/link.doc"));
+    fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), GetParam());  // a run that finds the link
     fs_->SetMovesByCopy(by_copy);
     const Status moved = fs_->MoveFile(R"(C:\Base\Letters\link.doc)", R"(C:\Base\Letters\12\link.doc)");
     const std::string placed = prefix_.Native(Letters() + "/12/link.doc");
@@ -294,6 +296,7 @@ TEST_P(FileSystemOperations, ALetterSavedDuringItsCopyIsNeverLost) {
     prefix_.Write(Letters() + "/e.doc", "first words");
     std::filesystem::remove(prefix_.Native(Letters() + "/12/e.doc"));
     EditDuringCopy editor(prefix_.Native(Letters() + "/e.doc"), c.edits);
+    fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), GetParam());  // a run that finds the letter
     fs_->SetMovesByCopy(true);
     fs_->SetDiskCalls(editor);
     const Status moved = fs_->MoveFile(R"(C:\Base\Letters\e.doc)", R"(C:\Base\Letters\12\e.doc)");
@@ -332,6 +335,7 @@ TEST_P(FileSystemOperations, ALetterNamedLikeATemporaryFileStays) {
 
 // Other programs change the folders while the sets are held: every answer follows.
 TEST_P(FileSystemOperations, ChangesMadeByOthersAreSeen) {
+  SKIP_ON_A_SHARE();
   const std::string letters = prefix_.Native(Letters());
   EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\NEW.DOC)"));
   prefix_.Write(Letters() + "/new.doc", "n");
@@ -366,7 +370,8 @@ TEST_P(FileSystemOperations, ChangesMadeByOthersAreSeen) {
 // A set once listed answers later lookups without listing again.
 TEST_P(FileSystemOperations, UnchangedFoldersAreNotListedAgain) {
   EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\A.DOC)"));
-  if (!GetParam()) sleep(1);  // let the time stamps settle past their granularity
+  // Let the time stamps settle past their granularity.
+  if (GetParam() == platform_linux::FolderWatching::kTimeStamps) sleep(1);
   EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\none.doc)"));
   const long listings = fs_->index().listings();
   for (int i = 0; i < 50; ++i) {
@@ -374,17 +379,16 @@ TEST_P(FileSystemOperations, UnchangedFoldersAreNotListedAgain) {
     EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\none.doc)"));
   }
   EXPECT_EQ(fs_->index().listings(), listings);
-  // Our own changes keep the sets current without a new listing when the kernel tells us.
+  // Our own changes keep the sets current without a new listing, but where only time stamps say.
   ASSERT_TRUE(fs_->RenameFile(R"(C:\Base\Letters\B.DOC)", "c.doc").ok());
   EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\B.DOC)"));
   EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\C.DOC)"));
-  if (GetParam()) {
+  if (GetParam() != platform_linux::FolderWatching::kTimeStamps) {
     EXPECT_EQ(fs_->index().listings(), listings);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, FileSystemOperations, ::testing::Bool(),
-    [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "WithNotices" : "WithoutNotices"; });
+INSTANTIATE_TEST_SUITE_P(EveryWatching, FileSystemOperations, testing::kEveryWatching, testing::WatchingName);
 
 }  // namespace
 }  // namespace classement

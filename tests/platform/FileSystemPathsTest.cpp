@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "platform/linux/LinuxFileSystem.h"
+#include "tests/platform/WatchingModes.h"
 #include "tests/support/TempPrefix.h"
 
 namespace classement {
@@ -77,7 +78,7 @@ const PathCase kPathCases[] = {
     {"C:\\Quorvane\\Base\\Letters\\bad\xc3.txt", false, false, nullptr},
 };
 
-class FileSystemPaths : public ::testing::TestWithParam<bool> {
+class FileSystemPaths : public ::testing::TestWithParam<platform_linux::FolderWatching> {
  protected:
   void SetUp() override {
     for (const char* name :
@@ -115,8 +116,7 @@ TEST_P(FileSystemPaths, EachPathDesignatesWhatWindowsWould) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, FileSystemPaths, ::testing::Bool(),
-    [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "WithNotices" : "WithoutNotices"; });
+INSTANTIATE_TEST_SUITE_P(EveryWatching, FileSystemPaths, testing::kEveryWatching, testing::WatchingName);
 
 }  // namespace
 }  // namespace classement

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/LinuxFileSystem.h"
+#include "tests/platform/WatchingModes.h"
 #include "tests/support/TempPrefix.h"
 
 namespace classement {
@@ -42,7 +43,7 @@ void WriteFile(const std::string& root, const std::string& relative, const std::
   std::ofstream(root + "/" + relative, std::ios::binary) << content;
 }
 
-class KnownFolders : public ::testing::TestWithParam<bool> {
+class KnownFolders : public ::testing::TestWithParam<platform_linux::FolderWatching> {
  protected:
   void SetUp() override {
     prefix_.Write(std::string(kLetters) + "/a.doc", "letter a");
@@ -61,6 +62,7 @@ class KnownFolders : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(KnownFolders, AFolderChangedByAnotherProgramIsNeverCrossedAsItWas) {
+  SKIP_ON_A_SHARE();
   const std::vector<ChangeCase> cases = {
       {"nothing changed", [](const std::string&) {}, ErrorCode::kOk,
        "drive_c/Base/Letters/Dupont/b.doc", true},
@@ -153,6 +155,7 @@ TEST_P(KnownFolders, AFolderChangedByAnotherProgramIsNeverCrossedAsItWas) {
 // The same holds for changes made between two questions, with no operation in between: the answer
 // follows the disk at once, in both directions.
 TEST_P(KnownFolders, ExistenceAnswersFollowFoldersChangedByOthers) {
+  SKIP_ON_A_SHARE();
   const std::string root = prefix_.root();
   Rename(root, "drive_c/Base/Letters/Dupont", "drive_c/Base/Letters/Martin");
   EXPECT_FALSE(fs_->FolderExists(R"(C:\Base\Letters\Dupont)"));
@@ -178,6 +181,7 @@ TEST_P(KnownFolders, ExistenceAnswersFollowFoldersChangedByOthers) {
 // What an entry is (file or folder) may be known without a stat; an entry another program replaces
 // under the same name, by a folder or by a link to one, is never taken for what it was.
 TEST_P(KnownFolders, AnEntryReplacedUnderItsNameIsSeenForWhatItIsNow) {
+  SKIP_ON_A_SHARE();
   const std::string root = prefix_.root();
   const std::string letters = prefix_.Native(kLetters);
   MakeFolder(root, "elsewhere/folder");
@@ -210,6 +214,7 @@ TEST_P(KnownFolders, AnEntryReplacedUnderItsNameIsSeenForWhatItIsNow) {
 TEST_P(KnownFolders, FoldersProvenUnderAnotherCaseLeadToTheirNamesOnTheDisk) {
   const std::string root = prefix_.root();
   WriteFile(root, std::string(kLetters) + "/Durand/x.doc", "x");
+  fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), GetParam());  // a run that finds them
   ASSERT_TRUE(fs_->FolderExists(R"(C:\BASE\LETTERS\DURAND)"));
   ASSERT_TRUE(fs_->FileExists(R"(C:\BASE\LETTERS\DURAND\X.DOC)"));
   for (const char* written : {R"(c:\base\letters\durand\x.DOC)", R"(C:\Base\Letters\Durand\X.doc)"}) {
@@ -220,8 +225,7 @@ TEST_P(KnownFolders, FoldersProvenUnderAnotherCaseLeadToTheirNamesOnTheDisk) {
   EXPECT_EQ(fs_->NativePathOfFolder(R"(c:\BASE\letters\dUrAnD)"), prefix_.Native("drive_c/Base/Letters/Durand"));
 }
 
-INSTANTIATE_TEST_SUITE_P(NoticesAndTimeStamps, KnownFolders, ::testing::Bool(),
-    [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "WithNotices" : "WithoutNotices"; });
+INSTANTIATE_TEST_SUITE_P(EveryWatching, KnownFolders, testing::kEveryWatching, testing::WatchingName);
 
 }  // namespace
 }  // namespace classement

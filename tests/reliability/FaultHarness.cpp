@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   std::vector<practice::Letter> letters;
   {
     fs::create_directories(pristine / "drive_c");
-    platform_linux::LinuxFileSystem files(pristine.string(), false);
+    platform_linux::LinuxFileSystem files(pristine.string(), platform_linux::FolderWatching::kTimeStamps);
     auto registry_prefix = pristine.string();
     practice::PracticeOptions options;
     options.letters = letters_count;
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       ++wrong_messages;
       std::cout << where << ": l'erreur injectée n'a pas été signalée\n";
     }
-    platform_linux::LinuxFileSystem check(work.string(), false);
+    platform_linux::LinuxFileSystem check(work.string(), platform_linux::FolderWatching::kTimeStamps);
     auto report = practice::CheckLetters(check, kDatabase, letters);
     lost += report.lost;
     damaged += report.damaged;

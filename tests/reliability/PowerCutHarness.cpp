@@ -112,7 +112,7 @@ void Check(const fs::path& prefix, const std::vector<practice::Letter>& letters,
            const std::string& where, Totals& totals) {
   // Without change notices: closing a notice queue costs the kernel some milliseconds, and the
   // check needs none.
-  platform_linux::LinuxFileSystem files(prefix.string(), /*use_notices=*/false);
+  platform_linux::LinuxFileSystem files(prefix.string(), platform_linux::FolderWatching::kTimeStamps);
   const auto report = practice::CheckLetters(files, kDatabase, letters);
   totals.lost += report.lost;
   totals.damaged += report.damaged;
