@@ -324,6 +324,15 @@ void FolderIndex::Drop(const std::string& folder) {
 
 void FolderIndex::Forget(const std::string& folder) { Drop(folder); }
 
+void FolderIndex::ForgetAll() {
+  for (const auto& [watch, folder] : watches_) inotify_rm_watch(inotify_, watch);
+  watches_.clear();
+  folders_.clear();
+  subfolders_.Clear();
+  own_notices_.clear();
+  SetsChanged();
+}
+
 int FolderIndex::List(const std::string& folder, Folder*& result, const struct stat* known) {
   Drop(folder);
   struct stat info {};

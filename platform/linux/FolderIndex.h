@@ -133,6 +133,8 @@ class FolderIndex {
 
   // Forgets a folder's set (it is listed again when next used).
   void Forget(const std::string& folder);
+  // Forgets every set.
+  void ForgetAll();
 
   // Whether a folder's temporary leftovers are still to be looked for: once per trusted set, which
   // then gives the names `wanted` accepts in `names` (the folder need not be listed for them).

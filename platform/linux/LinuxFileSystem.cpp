@@ -16,6 +16,7 @@
 #include "platform/WindowsPath.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/NativeErrors.h"
+#include "platform/linux/OwnWrites.h"
 #include "platform/linux/TemporaryFile.h"
 
 namespace classement::platform_linux {
@@ -139,7 +140,7 @@ std::optional<bool> SameBytes(const std::string& a, const std::string& b) {
 }  // namespace
 
 LinuxFileSystem::LinuxFileSystem(std::string prefix, FolderWatching watching)
-    : prefix_(std::move(prefix)), index_(watching) {
+    : prefix_(std::move(prefix)), index_(watching), own_writes_seen_(OwnWrites::Process().generation()) {
   while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
 }
 
@@ -199,7 +200,7 @@ ParsedPath& LinuxFileSystem::KeepParse(std::string_view path, std::shared_ptr<co
 }
 
 LinuxFileSystem::Place LinuxFileSystem::Locate(const std::string& path) {
-  index_.CatchUp();
+  CatchUp();
   return Walk(path, false, Context("accès à ", path));
 }
 
@@ -277,7 +278,7 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         if (const int error = calls_->MakeFolder(created); error != 0) {
           if (error == EEXIST || (error == ENOENT && from_trusted_set)) {
             // Made by someone else meanwhile, or the folder gone: look again.
-            index_.CatchUp();
+            CatchUp();
             index_.Forget(folder);
             folder_known = false;
             continue;
@@ -400,7 +401,7 @@ bool LinuxFileSystem::Exists(const std::string& path, bool want_folder) {
     return want_folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   };
   if (parsed.names.empty()) return proves(parsed.base);
-  index_.CatchUp();
+  CatchUp();
   // 0. A folder a walk proved, whose parent's notices have said nothing of it since, is there: the
   // run asks this of every letter's patient folder.
   if (want_folder) {
@@ -474,7 +475,7 @@ bool LinuxFileSystem::FileExists(const std::string& path) { return Exists(path, 
 bool LinuxFileSystem::FolderExists(const std::string& path) { return Exists(path, true); }
 
 Status LinuxFileSystem::CreateFolder(const std::string& path) {
-  index_.CatchUp();
+  CatchUp();
   const Context context("création du dossier ", path);
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
@@ -492,7 +493,7 @@ Status LinuxFileSystem::CreateFolder(const std::string& path) {
 }
 
 Status LinuxFileSystem::ForceFolders(const std::string& path) {
-  index_.CatchUp();
+  CatchUp();
   const Context context("création du dossier ", path);
   const Place place = Walk(path, true, context);
   if (!place.status.ok()) return place.status;
@@ -551,7 +552,7 @@ Status LinuxFileSystem::FixCase(const Place& target, FolderIndex::Kind kind, con
 // file may take and not the source itself. Clears the target folder of crash leftovers.
 Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::string& to,
                                         const Context& context, Place& source, Place& target) {
-  index_.CatchUp();
+  CatchUp();
   source = Walk(from, false, context);
   if (!source.status.ok()) return source.status;
   if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
@@ -664,13 +665,13 @@ std::optional<Status> LinuxFileSystem::MoveOnce(const std::string& from, const s
 
 void LinuxFileSystem::Contradicted(const std::string& folder) {
   if (folder.empty()) return;
-  index_.CatchUp();
+  CatchUp();
   index_.Forget(folder);
   swept_.erase(folder);
 }
 
 Status LinuxFileSystem::DeleteFile(const std::string& path) {
-  index_.CatchUp();
+  CatchUp();
   const Context context("suppression de ", path);
   const Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
@@ -686,7 +687,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
 }
 
 Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
-  index_.CatchUp();
+  CatchUp();
   const Context context("renommage de ", path, " en ", new_name);
   const std::string name(WithoutTrailingDot(new_name));
   if (new_name.find('\\') != std::string::npos || !IsValidWindowsName(name)) {
@@ -715,7 +716,7 @@ Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& n
 }
 
 Status LinuxFileSystem::RemoveEmptyFolder(const std::string& path) {
-  index_.CatchUp();
+  CatchUp();
   const Context context("suppression du dossier ", path);
   Place place = Walk(path, false, context);
   if (!place.status.ok()) return place.status;
@@ -758,7 +759,7 @@ std::optional<bool> LinuxFileSystem::SameContent(const std::string& a, const std
 }
 
 std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& path) {
-  index_.CatchUp();
+  CatchUp();
   const Place place = Walk(path, false, Context("accès à ", path));
   if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
   if (place.trailing_separator) return std::nullopt;
@@ -766,7 +767,7 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& 
 }
 
 std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string& path) {
-  index_.CatchUp();
+  CatchUp();
   const Place place = Walk(path, false, Context("accès à ", path));
   if (!place.status.ok() || !place.exists || !S_ISDIR(place.info.st_mode)) return std::nullopt;
   return place.native;
@@ -796,12 +797,45 @@ std::optional<std::string> LinuxFileSystem::WindowsPathOfNative(const std::strin
   return WindowsPathInPrefix(prefix_, native_path);
 }
 
+void LinuxFileSystem::CatchUp() {
+  index_.CatchUp();
+  if (OwnWrites::Process().generation() == own_writes_seen_) return;
+  std::vector<std::string> folders;
+  if (OwnWrites::Process().Since(own_writes_seen_, folders, own_writes_seen_)) {
+    for (const std::string& folder : folders) index_.Forget(folder);
+  } else {
+    index_.ForgetAll();
+  }
+}
+
+void LinuxFileSystem::Published(const std::string& folder) {
+  // The other objects forget the folder's set; this one knows already what changed in it.
+  const bool current = OwnWrites::Process().generation() == own_writes_seen_;
+  const std::uint64_t generation = OwnWrites::Process().Publish(folder);
+  if (current) own_writes_seen_ = generation;
+}
+
 void LinuxFileSystem::NoteAdded(const std::string& folder, const std::string& name) {
   index_.NoteAdded(folder, name);
+  Published(folder);
 }
 
 void LinuxFileSystem::NoteRemoved(const std::string& folder, const std::string& name) {
   index_.NoteRemoved(folder, name);
+  Published(folder);
+}
+
+Status LinuxFileSystem::ReplaceWholeFile(const std::string& path, const std::string& bytes) {
+  const Status written = FileSystem::ReplaceWholeFile(path, bytes);
+  if (!written.ok()) return written;
+  // Written through its native path: the sets learn of it here.
+  CatchUp();
+  const Place place = Walk(path, false, Context("écriture de ", path));
+  if (place.status.ok() && !place.folder.empty()) {
+    if (!place.exists) index_.NoteAdded(place.folder, place.name, FolderIndex::Kind::kFile);
+    Published(place.folder);
+  }
+  return written;
 }
 
 }  // namespace classement::platform_linux

@@ -71,6 +71,7 @@ class LinuxFileSystem : public FileSystem {
   std::optional<std::string> NativePathOfFile(const std::string& path) override;
   std::optional<std::string> NativePathOfFolder(const std::string& path) override;
   std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override;
+  Status ReplaceWholeFile(const std::string& path, const std::string& bytes) override;
 
   // The native place a Windows path designates, whether or not it exists, for code that creates
   // files of its own (settings files). Fails as the operations do (missing folder, ambiguity).
@@ -90,7 +91,8 @@ class LinuxFileSystem : public FileSystem {
   };
   Place Locate(const std::string& path);
 
-  // Tells the index about a file this process created or removed by other means.
+  // Tells the index about a file this process created or removed by other means, and every other
+  // file system object of the process too (see OwnWrites.h).
   void NoteAdded(const std::string& folder, const std::string& name);
   void NoteRemoved(const std::string& folder, const std::string& name);
 
@@ -147,6 +149,10 @@ class LinuxFileSystem : public FileSystem {
   // An operation in `folder` failed in a way its set did not foresee (a name gone, or come): the
   // set is forgotten, and the folder listed again when next used.
   void Contradicted(const std::string& folder);
+  // Reads the change notices, and forgets the sets of the folders where the process wrote by other
+  // means since (OwnWrites.h); at the start of each public operation.
+  void CatchUp();
+  void Published(const std::string& folder);
   Status PlaceCopy(const std::string& source, const Place& target, const Context& context,
                    struct stat* copied = nullptr);
   Status FixCase(const Place& target, FolderIndex::Kind kind, const Context& context);
@@ -158,6 +164,7 @@ class LinuxFileSystem : public FileSystem {
 
   std::string prefix_;
   FolderIndex index_;
+  std::uint64_t own_writes_seen_;  // of OwnWrites
   DiskCalls* calls_ = &RealDiskCalls();
   bool moves_by_copy_ = false;
   std::unordered_set<std::string> swept_;

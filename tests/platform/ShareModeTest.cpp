@@ -1,0 +1,216 @@
+// On a share the folder sets are trusted as they stand: another program's change is learnt only
+// when one of our operations runs into it. Whatever that program does between two calls, each
+// operation either succeeds or fails with a clear kind, and no file is lost, replaced or doubled.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/LinuxFileSystem.h"
+#include "tests/support/TempPrefix.h"
+
+namespace classement {
+namespace {
+
+using platform_linux::FolderWatching;
+using platform_linux::LinuxFileSystem;
+namespace fs = std::filesystem;
+
+constexpr char kLetters[] = "drive_c/Base/Letters";
+
+// Every file under the prefix's letters folder, by its path below it, with its content.
+std::map<std::string, std::string> Files(const testing::TempPrefix& prefix) {
+  std::map<std::string, std::string> files;
+  const fs::path root = prefix.Native(kLetters);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), root).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+class ShareMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_.Write(std::string(kLetters) + "/a.doc", "letter a");
+    prefix_.Write(std::string(kLetters) + "/b.doc", "letter b");
+    prefix_.MakeFolder(std::string(kLetters) + "/Dupont");
+    prefix_.MakeFolder("outside");
+    fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), FolderWatching::kShare);
+    // Every folder listed, as the run has them once it has filed a letter of the patient.
+    ASSERT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont)"));
+    ASSERT_TRUE(fs_->MoveFile(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\Dupont\a.doc)").ok());
+    ASSERT_TRUE(fs_->FileExists(R"(C:\Base\Letters\b.doc)"));
+    ASSERT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\b.doc)"));
+  }
+
+ public:
+  // For the other program of the cases.
+  std::string Letter(const std::string& relative) const { return std::string(kLetters) + "/" + relative; }
+  void Move(const std::string& from, const std::string& to) const {
+    ASSERT_EQ(rename(prefix_.Native(from).c_str(), prefix_.Native(to).c_str()), 0) << from;
+  }
+
+  testing::TempPrefix prefix_;
+
+ protected:
+  std::unique_ptr<LinuxFileSystem> fs_;
+};
+
+struct BehindTheBack {
+  const char* what;
+  // What the other program does once the sets are made.
+  std::function<void(ShareMode&)> change;
+  bool by_copy;             // the move takes the path between two disks
+  ErrorCode expected;       // of the move of Letters\b.doc into Letters\Dupont\b.doc
+  // Every file of the letters folder afterwards, with its content.
+  std::map<std::string, std::string> files;
+  // A second move of the letter, once the sets were renewed by the failure: ok, or nothing to do.
+  bool second_moves;
+};
+
+void PrintTo(const BehindTheBack& c, std::ostream* out) { *out << c.what; }
+
+class ShareModeChanges : public ShareMode, public ::testing::WithParamInterface<BehindTheBack> {};
+
+TEST_P(ShareModeChanges, AContradictionIsMetByAFailureThatLosesNothing) {
+  const BehindTheBack& c = GetParam();
+  c.change(*this);
+  fs_->SetMovesByCopy(c.by_copy);
+  ASSERT_TRUE(fs_->ForceFolders(R"(C:\Base\Letters\Dupont)").ok());
+  const Status moved = fs_->MoveFileIfFree(R"(C:\Base\Letters\b.doc)", R"(C:\Base\Letters\Dupont\b.doc)");
+  EXPECT_EQ(moved.code(), c.expected) << moved.description();
+  EXPECT_EQ(Files(prefix_), c.files);
+  // The sets now follow the disk: a new attempt decides from what is there.
+  ASSERT_TRUE(fs_->ForceFolders(R"(C:\Base\Letters\Dupont)").ok());
+  const Status again = fs_->MoveFileIfFree(R"(C:\Base\Letters\b.doc)", R"(C:\Base\Letters\Dupont\b.doc)");
+  EXPECT_EQ(again.ok(), c.second_moves) << again.description();
+  EXPECT_EQ(fs_->FileExists(R"(C:\Base\Letters\Dupont\b.doc)"), prefix_.Exists(Letter("Dupont/b.doc")));
+  EXPECT_EQ(fs_->FileExists(R"(C:\Base\Letters\b.doc)"), prefix_.Exists(Letter("b.doc")));
+}
+
+const BehindTheBack kChanges[] = {
+    {"the letter taken away",
+     [](ShareMode& t) { t.Move(t.Letter("b.doc"), "outside/b.doc"); }, false, ErrorCode::kNotFound,
+     {{"Dupont/a.doc", "letter a"}}, false},
+    {"a file put where the letter goes",
+     [](ShareMode& t) { t.prefix_.Write(t.Letter("Dupont/b.doc"), "theirs"); }, false, ErrorCode::kAlreadyExists,
+     {{"Dupont/a.doc", "letter a"}, {"Dupont/b.doc", "theirs"}, {"b.doc", "letter b"}}, false},
+    {"a file put where the letter goes, between two disks",
+     [](ShareMode& t) { t.prefix_.Write(t.Letter("Dupont/b.doc"), "theirs"); }, true, ErrorCode::kAlreadyExists,
+     {{"Dupont/a.doc", "letter a"}, {"Dupont/b.doc", "theirs"}, {"b.doc", "letter b"}}, false},
+    {"the patient folder taken away",
+     [](ShareMode& t) { t.Move(t.Letter("Dupont"), "outside/Dupont"); }, false, ErrorCode::kNotFound,
+     {{"b.doc", "letter b"}}, true},
+    {"the patient folder replaced by an empty one",
+     [](ShareMode& t) {
+       t.Move(t.Letter("Dupont"), "outside/Dupont");
+       t.prefix_.MakeFolder(t.Letter("Dupont"));
+     },
+     false, ErrorCode::kOk, {{"Dupont/b.doc", "letter b"}}, false},
+    {"the letter put back under another case",
+     [](ShareMode& t) { t.Move(t.Letter("b.doc"), t.Letter("B.DOC")); }, false, ErrorCode::kOk,
+     {{"Dupont/a.doc", "letter a"}, {"Dupont/b.doc", "letter b"}}, false},
+    {"another letter added beside it",
+     [](ShareMode& t) { t.prefix_.Write(t.Letter("c.doc"), "letter c"); }, false, ErrorCode::kOk,
+     {{"Dupont/a.doc", "letter a"}, {"Dupont/b.doc", "letter b"}, {"c.doc", "letter c"}}, false},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<BehindTheBack>& row) {
+  std::string name;
+  for (const char* p = row.param.what; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    else if (*p == ' ') name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, ShareModeChanges, ::testing::ValuesIn(kChanges), CaseName);
+
+// A folder we make is known to be empty; a folder once listed is never listed again while nothing
+// contradicts its set.
+TEST_F(ShareMode, FoldersAreListedOnceAndNewFoldersNever) {
+  prefix_.Write(Letter("c.doc"), "letter c");
+  fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), FolderWatching::kShare);
+  ASSERT_FALSE(fs_->FileExists(R"(C:\Base\Letters\none.doc)"));  // every level listed
+  const long listed = fs_->index().listings();
+  ASSERT_EQ(listed, 3);
+  ASSERT_TRUE(fs_->ForceFolders(R"(C:\Base\Letters\Durand)").ok());
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Durand\c.doc)"));
+  ASSERT_TRUE(fs_->MoveFileIfFree(R"(C:\Base\Letters\c.doc)", R"(C:\Base\Letters\Durand\C.doc)").ok());
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\DURAND\c.DOC)"));
+    EXPECT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\durand)"));
+    EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\c.doc)"));
+    EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\b.doc)"));
+  }
+  EXPECT_EQ(fs_->index().listings(), listed);
+  EXPECT_EQ(prefix_.Read(Letter("Durand/C.doc")), "letter c");
+}
+
+// A folder another program made meanwhile is taken as it is, with what it holds.
+TEST_F(ShareMode, AFolderMadeMeanwhileIsUsedAsItIs) {
+  prefix_.Write(Letter("Durand/b.doc"), "theirs");
+  ASSERT_TRUE(fs_->ForceFolders(R"(C:\Base\Letters\Durand)").ok());
+  EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\Durand\B.doc)"));
+  EXPECT_EQ(fs_->MoveFileIfFree(R"(C:\Base\Letters\b.doc)", R"(C:\Base\Letters\Durand\b.doc)").code(),
+            ErrorCode::kAlreadyExists);
+  EXPECT_EQ(fs_->CreateFolder(R"(C:\Base\Letters\Durand)").code(), ErrorCode::kAlreadyExists);
+  EXPECT_EQ(prefix_.Read(Letter("Durand/b.doc")), "theirs");
+  EXPECT_EQ(prefix_.Read(Letter("b.doc")), "letter b");
+}
+
+// What this process writes by other means (settings files through an object of their own, the
+// engine's configuration through its native path) is seen by every object at once.
+TEST_F(ShareMode, FilesThisProcessWritesByOtherMeansAreSeen) {
+  ASSERT_FALSE(fs_->FileExists(R"(C:\Base\engine.cfg)"));
+  ASSERT_FALSE(fs_->FileExists(R"(C:\Base\Vantrope.ini)"));
+  LinuxFileSystem settings(prefix_.root(), FolderWatching::kShare);
+  ASSERT_TRUE(settings.ReplaceWholeFile(R"(C:\Base\engine.cfg)", "config").ok());
+  EXPECT_EQ(fs_->ReadWholeFile(R"(C:\Base\engine.cfg)"), "config");
+  EXPECT_TRUE(settings.FileExists(R"(C:\Base\ENGINE.CFG)"));
+  // Written natively, then told.
+  prefix_.Write("drive_c/Base/Vantrope.ini", "[Database]");
+  settings.NoteAdded(prefix_.Native("drive_c/Base"), "Vantrope.ini");
+  EXPECT_TRUE(fs_->FileExists(R"(C:\Base\vantrope.INI)"));
+  // Its own write, through its own object.
+  ASSERT_TRUE(fs_->ReplaceWholeFile(R"(C:\Base\Letters\Dupont\notes.cfg)", "notes").ok());
+  EXPECT_TRUE(fs_->FileExists(R"(C:\Base\Letters\Dupont\notes.cfg)"));
+  EXPECT_TRUE(settings.FileExists(R"(C:\Base\Letters\Dupont\notes.cfg)"));
+}
+
+// Two runs on one share, each with its own sets, file the same letters turn by turn: each letter
+// ends in its folder once, whichever run moved it.
+TEST_F(ShareMode, TwoRunsOnOneShareFileEachLetterOnce) {
+  const int letters = 40;
+  for (int i = 0; i < letters; ++i) prefix_.Write(Letter("l" + std::to_string(i) + ".doc"), "letter " + std::to_string(i));
+  LinuxFileSystem first(prefix_.root(), FolderWatching::kShare);
+  LinuxFileSystem second(prefix_.root(), FolderWatching::kShare);
+  for (LinuxFileSystem* files : {&first, &second}) ASSERT_TRUE(files->FileExists(R"(C:\Base\Letters\l0.doc)"));
+  for (int i = 0; i < letters; ++i) {
+    const std::string name = "l" + std::to_string(i) + ".doc";
+    const std::string folder = R"(C:\Base\Letters\P)" + std::to_string(i % 3);
+    for (LinuxFileSystem* files : {&first, &second}) {
+      LinuxFileSystem& run = (i % 2 == 0) == (files == &first) ? first : second;
+      ASSERT_TRUE(run.ForceFolders(folder).ok()) << name;
+      const Status moved = run.MoveFileIfFree(R"(C:\Base\Letters\)" + name, folder + "\\" + name);
+      EXPECT_TRUE(moved.ok() || moved.code() == ErrorCode::kNotFound) << name << ": " << moved.description();
+    }
+  }
+  std::map<std::string, std::string> expected{{"Dupont/a.doc", "letter a"}, {"b.doc", "letter b"}};
+  for (int i = 0; i < letters; ++i) {
+    expected["P" + std::to_string(i % 3) + "/l" + std::to_string(i) + ".doc"] = "letter " + std::to_string(i);
+  }
+  EXPECT_EQ(Files(prefix_), expected);
+}
+
+}  // namespace
+}  // namespace classement
