@@ -41,6 +41,11 @@ int DiskCalls::Rename(const std::string& from, const std::string& to) {
 int DiskCalls::RenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot refuse (FUSE shares, some network ones): the name is taken only when
+  // it was free an instant before, never over a file known to be there.
+  struct stat there {};
+  if (lstat(to.c_str(), &there) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

@@ -32,7 +32,8 @@ class DiskCalls {
   virtual int SyncFile(int fd, const std::string& native);
   // rename(2), replacing `to`.
   virtual int Rename(const std::string& from, const std::string& to);
-  // renameat2(2) with RENAME_NOREPLACE; a plain rename where the file system cannot refuse.
+  // renameat2(2) with RENAME_NOREPLACE; where the file system cannot refuse, a plain rename made
+  // only when an lstat of `to` an instant before found nothing (EEXIST otherwise).
   virtual int RenameNoReplace(const std::string& from, const std::string& to);
   // unlink(2).
   virtual int Remove(const std::string& native);
