@@ -21,6 +21,8 @@ using platform_text::ParseWindowsPath;
 using platform_text::ParsedPath;
 using platform_text::WithoutTrailingDot;
 
+constexpr char kFileTaken[] = "Un fichier porte déjà ce nom.";
+
 Status Fail(ErrorCode code, const std::string& context, const char* description) {
   return Status::Failure(code, context, description);
 }
@@ -230,40 +232,21 @@ bool WindowsFileSystem::Split(const std::string& path, std::string& root, std::v
   return true;
 }
 
-bool WindowsFileSystem::RootExists(const std::string& root) {
-  const DWORD attributes = GetFileAttributesW(LongPath(root + "\\").c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+std::vector<FolderSets::Match> WindowsFileSystem::Lookup(const std::string& folder, const std::string& name) {
+  DWORD error = 0;
+  const FolderSets::Names* names = sets_.Get(folder, error);
+  if (names == nullptr) return {};
+  return FolderSets::Find(*names, name);
 }
 
-bool WindowsFileSystem::MayHoldTwins(const std::string& folder) {
-  if (const auto known = twins_.find(folder); known != twins_.end()) return known->second;
-  bool twins = false;
-  HANDLE handle = CreateFileW(LongPath(folder + "\\").c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    FILE_CASE_SENSITIVE_INFO info{};
-    if (GetFileInformationByHandleEx(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(23), &info, sizeof info)) {
-      twins = (info.Flags & 1) != 0;  // FILE_CS_FLAG_CASE_SENSITIVE_DIR
-    } else {
-      // Wine does not know the question: its folders are a Linux file system's, where twins exist.
-      twins = GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
-    }
-    CloseHandle(handle);
-    twins_.emplace(folder, twins);
-  }
-  return twins;
-}
-
-std::vector<WindowsFileSystem::Entry> WindowsFileSystem::Lookup(const std::string& folder, const std::string& name) {
-  std::vector<Entry> entries;
-  const bool twins = MayHoldTwins(folder);
-  // In a case-sensitive folder the system matches the exact name only; a pattern with a wild last
-  // character makes it list every name that matches without regard to case, which we then check.
-  // The last character is a whole UTF-8 sequence ("côté" ends in two bytes), and a wild character
-  // stands for one UTF-16 unit: one beyond the basic plane takes two.
+std::vector<FolderSets::Match> WindowsFileSystem::AskDisk(const std::string& folder, const std::string& name) {
+  std::vector<FolderSets::Match> entries;
+  // A case-sensitive folder matches the exact name only; a pattern with a wild last character makes
+  // it list every name that matches without regard to case, which we then check. The last
+  // character is a whole UTF-8 sequence ("côté" ends in two bytes), and a wild character stands
+  // for one UTF-16 unit: one beyond the basic plane takes two.
   std::string pattern = name;
-  if (twins && !pattern.empty()) {
+  if (!pattern.empty()) {
     std::size_t last = pattern.size() - 1;
     while (last > 0 && (static_cast<unsigned char>(pattern[last]) & 0xC0) == 0x80) --last;
     const bool beyond_basic_plane = static_cast<unsigned char>(pattern[last]) >= 0xF0;
@@ -276,20 +259,23 @@ std::vector<WindowsFileSystem::Entry> WindowsFileSystem::Lookup(const std::strin
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
     std::string found = Narrow(data.cFileName);
-    if (found == "." || found == "..") continue;
-    if (twins && !FoldEqual(found, name)) continue;
-    entries.push_back(Entry{std::move(found), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (twins && FindNextFileW(find, &data));
+    if (!FoldEqual(found, name)) continue;
+    EntryFacts facts;
+    facts.attributes = data.dwFileAttributes;
+    facts.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    facts.written = data.ftLastWriteTime;
+    entries.push_back(FolderSets::Match{std::move(found), facts});
+  } while (FindNextFileW(find, &data));
   FindClose(find);
   return entries;
 }
 
 bool WindowsFileSystem::AnyMatch(const std::string& folder, const std::vector<std::string>& names,
                                  std::size_t level, bool want_folder) {
-  for (const Entry& entry : Lookup(folder, names[level])) {
+  for (const FolderSets::Match& entry : Lookup(folder, names[level])) {
     if (level + 1 == names.size()) {
-      if (entry.is_folder == want_folder) return true;
-    } else if (entry.is_folder && AnyMatch(folder + "\\" + entry.name, names, level + 1, want_folder)) {
+      if (entry.facts.is_folder() == want_folder) return true;
+    } else if (entry.facts.is_folder() && AnyMatch(folder + "\\" + entry.name, names, level + 1, want_folder)) {
       return true;
     }
   }
@@ -302,7 +288,8 @@ bool WindowsFileSystem::Exists(const std::string& path, bool want_folder) {
   bool trailing = false;
   if (!Split(path, root, names, trailing)) return false;
   if (trailing && !want_folder) return false;
-  if (names.empty()) return want_folder && RootExists(root);
+  DWORD error = 0;
+  if (names.empty()) return want_folder && sets_.Get(root, error) != nullptr;
   return AnyMatch(root, names, 0, want_folder);
 }
 
@@ -312,27 +299,58 @@ bool WindowsFileSystem::FolderExists(const std::string& path) { return Exists(pa
 Status WindowsFileSystem::WalkFolders(const std::string& root, const std::vector<std::string>& names,
                                       std::size_t count, bool create, const std::string& context,
                                       std::string& folder) {
-  if (!RootExists(root)) return Fail(ErrorCode::kNotFound, context, error_texts::kNotFound);
-  folder = root;
-  for (std::size_t level = 0; level < count; ++level) {
-    const std::vector<Entry> entries = Lookup(folder, names[level]);
+  // The folders crossed so far, the root first. A folder a set showed that cannot be listed, or a
+  // creation the set did not foresee, sends the walk back to list the folder above again, once.
+  std::vector<std::string> reached{root};
+  bool repaired = false;
+  for (std::size_t level = 0;;) {
+    const std::string here = reached[level];
+    DWORD error = 0;
+    const FolderSets::Names* set = sets_.Get(here, error);
+    if (set == nullptr) {
+      if (IsGone(error) && level > 0 && !repaired) {
+        repaired = true;
+        reached.pop_back();
+        --level;
+        continue;
+      }
+      if (level == 0 || IsGone(error)) return Fail(ErrorCode::kNotFound, context, error_texts::kNotFound);
+      return StatusFromWin32(error, context);
+    }
+    if (level == count) {
+      folder = here;
+      return Status::Ok();
+    }
+    const std::vector<FolderSets::Match> entries = FolderSets::Find(*set, names[level]);
     if (entries.size() > 1) return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
     if (entries.size() == 1) {
-      if (!entries[0].is_folder) {
+      if (!entries[0].facts.is_folder()) {
         return Fail(create ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound, context,
                     error_texts::kFileWhereFolder);
       }
-      folder += "\\" + entries[0].name;
+      reached.push_back(here + "\\" + entries[0].name);
+      ++level;
       continue;
     }
     if (!create) return Fail(ErrorCode::kNotFound, context, error_texts::kNotFound);
-    const std::string made = folder + "\\" + names[level];
-    if (!CreateDirectoryW(LongPath(made).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-      return StatusFromWin32(GetLastError(), context);
+    const std::string made = here + "\\" + names[level];
+    if (!CreateDirectoryW(LongPath(made).c_str(), nullptr)) {
+      const DWORD failure = GetLastError();
+      if ((IsTaken(failure) || IsGone(failure)) && !repaired) {
+        // Made by another program meanwhile, or this folder itself is gone: list it again.
+        repaired = true;
+        sets_.Forget(here);
+        continue;
+      }
+      return StatusFromWin32(failure, context);
     }
-    folder = made;
+    EntryFacts facts;
+    facts.attributes = FILE_ATTRIBUTE_DIRECTORY;
+    sets_.Added(here, names[level], facts);
+    sets_.Empty(made);
+    reached.push_back(made);
+    ++level;
   }
-  return Status::Ok();
 }
 
 WindowsFileSystem::Place WindowsFileSystem::Locate(const std::string& path, const std::string& context) {
@@ -344,7 +362,8 @@ WindowsFileSystem::Place WindowsFileSystem::Locate(const std::string& path, cons
     return place;
   }
   if (names.empty()) {
-    const bool exists = RootExists(root);
+    DWORD error = 0;
+    const bool exists = sets_.Get(root, error) != nullptr;
     place.status = Fail(exists ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound, context,
                         exists ? error_texts::kAlreadyExists : error_texts::kNotFound);
     return place;
@@ -352,26 +371,51 @@ WindowsFileSystem::Place WindowsFileSystem::Locate(const std::string& path, cons
   place.status = WalkFolders(root, names, names.size() - 1, false, context, place.folder);
   if (!place.status.ok()) return place;
   place.written = names.back();
-  const std::vector<Entry> entries = Lookup(place.folder, place.written);
+  const std::vector<FolderSets::Match> entries = Lookup(place.folder, place.written);
   if (entries.size() > 1) {
     place.status = Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
     return place;
   }
   place.exists = entries.size() == 1;
   place.name = place.exists ? entries[0].name : place.written;
-  place.is_folder = place.exists && entries[0].is_folder;
+  if (place.exists) place.facts = entries[0].facts;
+  place.is_folder = place.exists && place.facts.is_folder();
   return place;
+}
+
+WindowsFileSystem::Attempt WindowsFileSystem::Contradicted(Status status, DWORD error,
+                                                           std::initializer_list<std::string> folders) {
+  Attempt attempt{std::move(status)};
+  if (!IsGone(error) && !IsTaken(error)) return attempt;
+  attempt.contradiction = true;
+  attempt.taken = IsTaken(error);
+  for (const std::string& folder : folders) sets_.Forget(folder);
+  return attempt;
+}
+
+template <typename Try>
+Status WindowsFileSystem::WithSecondLook(Try attempt) {
+  Attempt first = attempt(false);
+  if (!first.contradiction) return std::move(first.status);
+  return std::move(attempt(first.taken).status);
 }
 
 Status WindowsFileSystem::CreateFolder(const std::string& path) {
   const std::string context = "création du dossier " + path;
-  const Place place = Locate(path, context);
-  if (!place.status.ok()) return place.status;
-  if (place.exists) return Fail(ErrorCode::kAlreadyExists, context, error_texts::kAlreadyExists);
-  if (!CreateDirectoryW(LongPath(place.WrittenPath()).c_str(), nullptr)) {
-    return StatusFromWin32(GetLastError(), context);
-  }
-  return Status::Ok();
+  return WithSecondLook([&](bool) -> Attempt {
+    const Place place = Locate(path, context);
+    if (!place.status.ok()) return {place.status};
+    if (place.exists) return {Fail(ErrorCode::kAlreadyExists, context, error_texts::kAlreadyExists)};
+    if (!CreateDirectoryW(LongPath(place.WrittenPath()).c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      return Contradicted(StatusFromWin32(error, context), error, {place.folder});
+    }
+    EntryFacts facts;
+    facts.attributes = FILE_ATTRIBUTE_DIRECTORY;
+    sets_.Added(place.folder, place.written, facts);
+    sets_.Empty(place.WrittenPath());
+    return {Status::Ok()};
+  });
 }
 
 Status WindowsFileSystem::ForceFolders(const std::string& path) {
@@ -385,20 +429,22 @@ Status WindowsFileSystem::ForceFolders(const std::string& path) {
 }
 
 void WindowsFileSystem::SweepLeftovers(const std::string& folder) {
-  if (!swept_.insert(folder).second) return;
-  WIN32_FIND_DATAW data{};
-  const std::string pattern = folder + "\\" + kTemporaryPrefix + "*" + kTemporarySuffix;
-  HANDLE find = FindFirstFileExW(LongPath(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    // A writer holds its temporary file open without sharing: only a dead writer's file goes. Only
-    // a file with our mark and our exact name pattern is ours: a letter may bear such a name.
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        (data.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0 && IsTemporaryName(Narrow(data.cFileName))) {
-      DeleteFileW(LongPath(folder + "\\" + Narrow(data.cFileName)).c_str());
+  if (swept_.contains(folder)) return;
+  DWORD error = 0;
+  const FolderSets::Names* names = sets_.Get(folder, error);
+  if (names == nullptr) return;
+  swept_.insert(folder);
+  // A writer holds its temporary file open without sharing: only a dead writer's file goes. Only
+  // a file with our mark and our exact name pattern is ours: a letter may bear such a name.
+  std::vector<std::string> leftovers;
+  for (const auto& [name, facts] : *names) {
+    if (!facts.is_folder() && (facts.attributes & FILE_ATTRIBUTE_TEMPORARY) != 0 && IsTemporaryName(name)) {
+      leftovers.push_back(name);
     }
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  }
+  for (const std::string& name : leftovers) {
+    if (DeleteFileW(LongPath(folder + "\\" + name).c_str())) sets_.Removed(folder, name);
+  }
 }
 
 Status WindowsFileSystem::PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
@@ -418,22 +464,25 @@ Status WindowsFileSystem::PrepareTransfer(const std::string& from, const std::st
   return Status::Ok();
 }
 
-Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& target, const std::string& context,
-                                     BY_HANDLE_FILE_INFORMATION* copied) {
+WindowsFileSystem::Attempt WindowsFileSystem::PlaceCopy(const Place& source, const Place& target,
+                                                        const std::string& context,
+                                                        BY_HANDLE_FILE_INFORMATION* copied) {
   SweepLeftovers(target.folder);
   DWORD error = 0;
   HANDLE opened = INVALID_HANDLE_VALUE;
   if (!WithRetries(
           [&] {
-            opened = CreateFileW(LongPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            opened = CreateFileW(LongPath(source.Path()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
             return opened != INVALID_HANDLE_VALUE;
           },
           error)) {
-    return StatusFromWin32(error, context);
+    return Contradicted(StatusFromWin32(error, context), error, {source.folder});
   }
   Handle in(opened);
-  if (copied != nullptr && !GetFileInformationByHandle(in.get(), copied)) return StatusFromWin32(GetLastError(), context);
+  if (copied != nullptr && !GetFileInformationByHandle(in.get(), copied)) {
+    return {StatusFromWin32(GetLastError(), context)};
+  }
   std::string temporary;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
@@ -441,16 +490,18 @@ Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& targ
     created = CreateFileW(LongPath(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-      return StatusFromWin32(GetLastError(), context);
+      error = GetLastError();
+      return Contradicted(StatusFromWin32(error, context), IsGone(error) ? error : 0, {target.folder});
     }
   }
-  if (created == INVALID_HANDLE_VALUE) return StatusFromWin32(ERROR_FILE_EXISTS, context);
+  if (created == INVALID_HANDLE_VALUE) return {StatusFromWin32(ERROR_FILE_EXISTS, context)};
   Handle out(created);
   const auto abandon = [&](DWORD failure) {
     out.Close();
     DeleteFileW(LongPath(temporary).c_str());
-    return StatusFromWin32(failure, context);
+    return Attempt{StatusFromWin32(failure, context)};
   };
+  std::uint64_t size = 0;
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     DWORD got = 0;
@@ -463,6 +514,7 @@ Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& targ
       if (!WriteFile(out.get(), buffer.data() + done, got - done, &put, nullptr)) return abandon(GetLastError());
       done += put;
     }
+    size += got;
   }
   // The copy keeps the letter's date, as the system's own copy does.
   FILETIME created_at{}, accessed_at{}, written_at{};
@@ -472,33 +524,43 @@ Status WindowsFileSystem::PlaceCopy(const std::string& source, const Place& targ
   if (!FlushFileBuffers(out.get())) return abandon(GetLastError());
   out.Close();
   in.Close();
+  // Only a file the set knows is replaced: one that appeared meanwhile makes the move fail.
   const std::string destination = target.exists ? target.Path() : target.WrittenPath();
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (target.exists ? MOVEFILE_REPLACE_EXISTING : 0);
   if (!WithRetries(
-          [&] {
-            return MoveFileExW(LongPath(temporary).c_str(), LongPath(destination).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-          },
+          [&] { return MoveFileExW(LongPath(temporary).c_str(), LongPath(destination).c_str(), flags) != 0; },
           error)) {
     DeleteFileW(LongPath(temporary).c_str());
-    return ChangeFailed(error, destination, context);
+    return Contradicted(ChangeFailed(error, destination, context), error, {target.folder});
   }
   // The placed copy is a letter like any other: the mark of our temporary files goes.
-  if (const DWORD attributes = GetFileAttributesW(LongPath(destination).c_str());
-      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_TEMPORARY) != 0) {
+  EntryFacts facts;
+  facts.attributes = FILE_ATTRIBUTE_ARCHIVE;
+  facts.size = size;
+  facts.written = written_at;
+  if (const DWORD attributes = GetFileAttributesW(LongPath(destination).c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
     const DWORD rest = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY);
-    SetFileAttributesW(LongPath(destination).c_str(), rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest);
+    if ((attributes & FILE_ATTRIBUTE_TEMPORARY) != 0) {
+      SetFileAttributesW(LongPath(destination).c_str(), rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest);
+    }
+    facts.attributes = rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest;
   }
-  return Status::Ok();
+  if (target.exists) sets_.Removed(target.folder, target.name);
+  sets_.Added(target.folder, target.exists ? target.name : target.written, facts);
+  return {Status::Ok()};
 }
 
 Status WindowsFileSystem::FixCase(const Place& target, const std::string& context) {
-  const std::vector<Entry> entries = Lookup(target.folder, target.written);
-  if (entries.size() != 1 || entries[0].name == target.written) return Status::Ok();
-  return ChangeCase(target.folder, entries[0].name, target.written, context);
+  if (!target.exists || target.name == target.written) return Status::Ok();
+  return ChangeCase(target.folder, target.name, target.written, context);
 }
 
 Status WindowsFileSystem::ChangeCase(const std::string& folder, const std::string& from, const std::string& to,
                                      const std::string& context) {
+  EntryFacts facts;
+  for (const FolderSets::Match& entry : Lookup(folder, from)) {
+    if (entry.name == from) facts = entry.facts;
+  }
   DWORD error = 0;
   const auto rename = [&](const std::string& a, const std::string& b) {
     return WithRetries(
@@ -507,96 +569,158 @@ Status WindowsFileSystem::ChangeCase(const std::string& folder, const std::strin
         },
         error);
   };
-  if (!rename(from, to)) return StatusFromWin32(error, context);
-  const std::vector<Entry> now = Lookup(folder, to);
-  if (now.size() != 1 || now[0].name == to) return Status::Ok();
-  // Some file systems (Wine's among them) take a rename that changes only the case as done and
-  // keep the old entry: the name goes through another one first. That one is not a temporary
-  // name, which a later sweep would remove: a crash between the two steps leaves the whole file
-  // under a name that tells what it is.
-  const std::string aside = to + ".~casse";
-  if (!rename(now[0].name, aside)) return StatusFromWin32(error, context);
-  if (!rename(aside, to)) return StatusFromWin32(error, context);
+  // Whatever happens below, the set holds the name the disk shows at the end, or is listed again.
+  const auto failed = [&] {
+    sets_.Forget(folder);
+    return StatusFromWin32(error, context);
+  };
+  if (!rename(from, to)) return failed();
+  const std::vector<FolderSets::Match> now = AskDisk(folder, to);
+  if (now.size() == 1 && now[0].name != to) {
+    // Some file systems (Wine's among them) take a rename that changes only the case as done and
+    // keep the old entry: the name goes through another one first. That one is not a temporary
+    // name, which a later sweep would remove: a crash between the two steps leaves the whole file
+    // under a name that tells what it is.
+    const std::string aside = to + ".~casse";
+    if (!rename(now[0].name, aside)) return failed();
+    if (!rename(aside, to)) return failed();
+  } else if (now.size() != 1) {
+    sets_.Forget(folder);
+    return Status::Ok();
+  }
+  sets_.Removed(folder, from);
+  sets_.Added(folder, to, facts);
   return Status::Ok();
+}
+
+WindowsFileSystem::Attempt WindowsFileSystem::TryCopy(const std::string& from, const std::string& to, bool replace,
+                                                      const std::string& context) {
+  Place source, target;
+  if (Status prepared = PrepareTransfer(from, to, context, source, target); !prepared.ok()) return {prepared};
+  if (!replace && target.exists) return {Fail(ErrorCode::kAlreadyExists, context, kFileTaken)};
+  if (Attempt placed = PlaceCopy(source, target, context); !placed.status.ok()) return placed;
+  return {FixCase(target, context)};
 }
 
 Status WindowsFileSystem::CopyFile(const std::string& from, const std::string& to) {
   const std::string context = "copie de " + from + " vers " + to;
-  Place source, target;
-  if (Status prepared = PrepareTransfer(from, to, context, source, target); !prepared.ok()) return prepared;
-  if (Status copied = PlaceCopy(source.Path(), target, context); !copied.ok()) return copied;
-  return FixCase(target, context);
+  // A file that appeared where the set held none is not ours to replace: the second look refuses it.
+  return WithSecondLook([&](bool appeared) { return TryCopy(from, to, !appeared, context); });
 }
 
-Status WindowsFileSystem::MoveFile(const std::string& from, const std::string& to) {
-  const std::string context = "déplacement de " + from + " vers " + to;
+WindowsFileSystem::Attempt WindowsFileSystem::TryMove(const std::string& from, const std::string& to, bool replace,
+                                                      const std::string& context) {
   Place source, target;
-  if (Status prepared = PrepareTransfer(from, to, context, source, target); !prepared.ok()) return prepared;
+  if (Status prepared = PrepareTransfer(from, to, context, source, target); !prepared.ok()) return {prepared};
+  // The walk to the target told whether a file bears its name: no second look is needed.
+  if (!replace && target.exists) return {Fail(ErrorCode::kAlreadyExists, context, kFileTaken)};
   SweepLeftovers(target.folder);
+  // Only a file the set knows is replaced: one that appeared meanwhile makes the move fail.
   const std::string destination = target.exists ? target.Path() : target.WrittenPath();
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (target.exists ? MOVEFILE_REPLACE_EXISTING : 0);
   DWORD error = 0;
   const bool moved = WithRetries(
-      [&] {
-        return MoveFileExW(LongPath(source.Path()).c_str(), LongPath(destination).c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-      },
-      error);
-  if (!moved) {
-    if (error != ERROR_NOT_SAME_DEVICE) return ChangeFailed(error, destination, context);
-    // A copy of a link would be a copy of whatever it leads to, which is no letter of ours.
-    const DWORD attributes = GetFileAttributesW(LongPath(source.Path()).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return StatusFromWin32(GetLastError(), context);
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      return Fail(ErrorCode::kOther, context, error_texts::kLinkNotCopied);
+      [&] { return MoveFileExW(LongPath(source.Path()).c_str(), LongPath(destination).c_str(), flags) != 0; }, error);
+  if (moved) {
+    sets_.Removed(source.folder, source.name);
+    if (target.exists) sets_.Removed(target.folder, target.name);
+    sets_.Added(target.folder, target.exists ? target.name : target.written, source.facts);
+    return {FixCase(target, context)};
+  }
+  if (error != ERROR_NOT_SAME_DEVICE) {
+    // Gone: the letter, or a folder of either path. Taken: a file came under the target's name.
+    if (IsTaken(error)) return Contradicted(ChangeFailed(error, destination, context), error, {target.folder});
+    return Contradicted(ChangeFailed(error, destination, context), error, {source.folder, target.folder});
+  }
+  // A copy of a link would be a copy of whatever it leads to, which is no letter of ours.
+  const DWORD attributes = GetFileAttributesW(LongPath(source.Path()).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = GetLastError();
+    return Contradicted(StatusFromWin32(error, context), error, {source.folder});
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return {Fail(ErrorCode::kOther, context, error_texts::kLinkNotCopied)};
+  }
+  // Another volume: a copy that reaches the disk first, then the source goes, only while it is
+  // still what was copied (a letter saved meanwhile is copied again).
+  for (int attempt = 1;; ++attempt) {
+    BY_HANDLE_FILE_INFORMATION copied{}, now{};
+    if (Attempt placed = PlaceCopy(source, target, context, &copied); !placed.status.ok()) return placed;
+    // The copy is in place now: a later attempt replaces it.
+    if (!target.exists) {
+      target.exists = true;
+      target.name = target.written;
     }
-    // Another volume: a copy that reaches the disk first, then the source goes, only while it is
-    // still what was copied (a letter saved meanwhile is copied again).
-    for (int attempt = 1;; ++attempt) {
-      BY_HANDLE_FILE_INFORMATION copied{}, now{};
-      if (Status placed = PlaceCopy(source.Path(), target, context, &copied); !placed.ok()) return placed;
-      if (!IdentifyFile(source.Path(), now)) return StatusFromWin32(GetLastError(), context);
-      if (Unchanged(copied, now)) break;
-      if (attempt == error_texts::kCopyAttempts) return Fail(ErrorCode::kOther, context, error_texts::kChangedDuringCopy);
-    }
-    if (!WithRetries([&] { return DeleteFileW(LongPath(source.Path()).c_str()) != 0; }, error)) {
-      return ChangeFailed(error, source.Path(), context);
+    if (!IdentifyFile(source.Path(), now)) return {StatusFromWin32(GetLastError(), context)};
+    if (Unchanged(copied, now)) break;
+    if (attempt == error_texts::kCopyAttempts) {
+      return {Fail(ErrorCode::kOther, context, error_texts::kChangedDuringCopy)};
     }
   }
-  return FixCase(target, context);
+  if (!WithRetries([&] { return DeleteFileW(LongPath(source.Path()).c_str()) != 0; }, error)) {
+    return {ChangeFailed(error, source.Path(), context)};
+  }
+  sets_.Removed(source.folder, source.name);
+  return {FixCase(target, context)};
+}
+
+Status WindowsFileSystem::Move(const std::string& from, const std::string& to, bool replace) {
+  const std::string context = "déplacement de " + from + " vers " + to;
+  // A file that appeared where the set held none is not ours to replace: the second look refuses it.
+  return WithSecondLook([&](bool appeared) { return TryMove(from, to, replace && !appeared, context); });
+}
+
+Status WindowsFileSystem::MoveFile(const std::string& from, const std::string& to) { return Move(from, to, true); }
+
+Status WindowsFileSystem::MoveFileIfFree(const std::string& from, const std::string& to) {
+  return Move(from, to, false);
 }
 
 Status WindowsFileSystem::DeleteFile(const std::string& path) {
   const std::string context = "suppression de " + path;
-  const Place place = Locate(path, context);
-  if (!place.status.ok()) return place.status;
-  if (!place.exists || place.is_folder || place.trailing_separator) {
-    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile);
-  }
-  DWORD error = 0;
-  if (!WithRetries([&] { return DeleteFileW(LongPath(place.Path()).c_str()) != 0; }, error)) {
-    return ChangeFailed(error, place.Path(), context);
-  }
-  return Status::Ok();
+  return WithSecondLook([&](bool) -> Attempt {
+    const Place place = Locate(path, context);
+    if (!place.status.ok()) return {place.status};
+    if (!place.exists || place.is_folder || place.trailing_separator) {
+      return {Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile)};
+    }
+    DWORD error = 0;
+    if (!WithRetries([&] { return DeleteFileW(LongPath(place.Path()).c_str()) != 0; }, error)) {
+      return Contradicted(ChangeFailed(error, place.Path(), context), error, {place.folder});
+    }
+    sets_.Removed(place.folder, place.name);
+    return {Status::Ok()};
+  });
 }
 
 Status WindowsFileSystem::RemoveEmptyFolder(const std::string& path) {
   const std::string context = "suppression du dossier " + path;
-  const Place place = Locate(path, context);
-  if (!place.status.ok()) return place.status;
-  // A drive or a share is never removed; a junction or a link to a folder is not a folder here.
-  const DWORD attributes =
-      place.exists && place.is_folder && !place.folder.empty() ? GetFileAttributesW(LongPath(place.Path()).c_str())
-                                                                : INVALID_FILE_ATTRIBUTES;
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFolder);
-  }
-  if (!RemoveDirectoryW(LongPath(place.Path()).c_str())) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_DIR_NOT_EMPTY) return Fail(ErrorCode::kOther, context, error_texts::kFolderNotEmpty);
-    return StatusFromWin32(error, context);
-  }
-  return Status::Ok();
+  return WithSecondLook([&](bool) -> Attempt {
+    const Place place = Locate(path, context);
+    if (!place.status.ok()) return {place.status};
+    // A drive or a share is never removed; a junction or a link to a folder is not a folder here.
+    // The disk is asked rather than the set: a folder swapped for a link meanwhile stays.
+    const DWORD attributes = place.exists && place.is_folder && !place.folder.empty()
+                                 ? GetFileAttributesW(LongPath(place.Path()).c_str())
+                                 : INVALID_FILE_ATTRIBUTES;
+    if (place.exists && attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      return Contradicted(Fail(ErrorCode::kNotFound, context, error_texts::kNotAFolder), error, {place.folder});
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return {Fail(ErrorCode::kNotFound, context, error_texts::kNotAFolder)};
+    }
+    if (!RemoveDirectoryW(LongPath(place.Path()).c_str())) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_DIR_NOT_EMPTY) return {Fail(ErrorCode::kOther, context, error_texts::kFolderNotEmpty)};
+      return Contradicted(StatusFromWin32(error, context), error, {place.folder});
+    }
+    sets_.Removed(place.folder, place.name);
+    sets_.Forget(place.Path(), true);
+    swept_.erase(place.Path());
+    return {Status::Ok()};
+  });
 }
 
 Status WindowsFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
@@ -605,23 +729,29 @@ Status WindowsFileSystem::RenameFile(const std::string& path, const std::string&
   if (new_name.find_first_of("\\/") != std::string::npos || !IsValidWindowsName(written)) {
     return Fail(ErrorCode::kInvalidName, context, error_texts::kInvalidName);
   }
-  const Place place = Locate(path, context);
-  if (!place.status.ok()) return place.status;
-  if (!place.exists || place.is_folder || place.trailing_separator) {
-    return Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile);
-  }
-  for (const Entry& entry : Lookup(place.folder, written)) {
-    if (entry.name != place.name) return Fail(ErrorCode::kAlreadyExists, context, error_texts::kAlreadyExists);
-  }
-  if (place.name != written && FoldEqual(place.name, written)) return ChangeCase(place.folder, place.name, written, context);
-  DWORD error = 0;
-  const std::string destination = place.folder + "\\" + written;
-  if (!WithRetries(
-          [&] { return MoveFileExW(LongPath(place.Path()).c_str(), LongPath(destination).c_str(), 0) != 0; },
-          error)) {
-    return ChangeFailed(error, place.Path(), context);
-  }
-  return Status::Ok();
+  return WithSecondLook([&](bool) -> Attempt {
+    const Place place = Locate(path, context);
+    if (!place.status.ok()) return {place.status};
+    if (!place.exists || place.is_folder || place.trailing_separator) {
+      return {Fail(ErrorCode::kNotFound, context, error_texts::kNotAFile)};
+    }
+    for (const FolderSets::Match& entry : Lookup(place.folder, written)) {
+      if (entry.name != place.name) return {Fail(ErrorCode::kAlreadyExists, context, error_texts::kAlreadyExists)};
+    }
+    if (place.name != written && FoldEqual(place.name, written)) {
+      return {ChangeCase(place.folder, place.name, written, context)};
+    }
+    DWORD error = 0;
+    const std::string destination = place.folder + "\\" + written;
+    if (!WithRetries(
+            [&] { return MoveFileExW(LongPath(place.Path()).c_str(), LongPath(destination).c_str(), 0) != 0; },
+            error)) {
+      return Contradicted(ChangeFailed(error, place.Path(), context), error, {place.folder});
+    }
+    sets_.Removed(place.folder, place.name);
+    sets_.Added(place.folder, written, place.facts);
+    return {Status::Ok()};
+  });
 }
 
 bool WindowsFileSystem::SameFile(const std::string& a, const std::string& b) {
@@ -652,9 +782,16 @@ std::optional<std::string> WindowsFileSystem::NativePathOfFolder(const std::stri
   std::vector<std::string> names;
   bool trailing = false;
   if (!Split(path, root, names, trailing)) return std::nullopt;
-  if (names.empty()) return RootExists(root) ? std::optional<std::string>(root + "\\") : std::nullopt;
+  // The caller may write into the folder by itself: its set is listed again when next used.
+  if (names.empty()) {
+    DWORD error = 0;
+    if (sets_.Get(root, error) == nullptr) return std::nullopt;
+    sets_.Forget(root);
+    return root + "\\";
+  }
   const Place place = Locate(path, "");
   if (!place.status.ok() || !place.exists || !place.is_folder) return std::nullopt;
+  sets_.Forget(place.Path());
   return place.Path();
 }
 

@@ -2,11 +2,22 @@
 // interface, UTF-16 "\\?\" paths below (no 260-character limit, and no rewriting by the system:
 // the rules of FileSystem.h are applied here, by the same path parser as on Linux).
 //
-// Windows matches names without regard to case by itself, except in folders marked case-sensitive
-// (and under Wine, whose folders are those of a Linux file system): there two entries may differ
-// only by case, and every lookup in such a folder lists the names that match without regard to
-// case to find out, so that an ambiguity is reported, never resolved silently. Whether a folder is
-// such a folder is asked once per folder and object.
+// Each folder the file system looks into is listed once (FolderSets.h), and every lookup after that
+// (FileExists, FolderExists, each level of a path walked, the places of a move, a copy, a rename)
+// answers from its set without a system call; the file system's own changes update the sets at
+// once, and a folder it has just made is known empty. The sets hold every name of a folder, so two
+// names that differ only by case (a case-sensitive folder, or any folder under Wine, whose folders
+// are those of a Linux file system) are an ambiguity found without a further call.
+//
+// The sets are trusted: what other programs change meanwhile is learnt when a change contradicts
+// a set. A move, a rename, a creation or a deletion that fails with "not found" or "already
+// exists" forgets the sets of the folders concerned (and of those below a folder that vanished),
+// lists them again and decides once more; a failure that stays is reported. So a letter another
+// program adds is either seen (filed) or not yet (left for a later run), and one it removes is a
+// move that reports it missing: never lost nor duplicated. A move or a copy onto a name the set
+// holds no file for never replaces anything (no MOVEFILE_REPLACE_EXISTING): a file that appeared
+// there meanwhile makes it fail with kAlreadyExists, both files kept. A folder whose native path is
+// handed out (NativePathOfFolder) may be written into by its caller: its set is forgotten.
 //
 // Copies are written under a temporary name in the target folder ("~classement-XXXXXX.tmp"),
 // created with FILE_ATTRIBUTE_TEMPORARY, flushed to the disk, then moved into place with
@@ -19,18 +30,22 @@
 // A sharing violation (a virus scanner or an indexer holding a fresh file for a moment) is retried
 // a few times over about half a second before it is reported.
 //
+// Our temporary mark is in the listing too: the leftovers are found in a folder's set, once.
+//
 // A file replaced under another letter case keeps the entry's old case on some file systems (and
-// under Wine): the target is then renamed to the exact case written, as FileSystem.h promises.
+// under Wine): the target is then renamed to the exact case written, as FileSystem.h promises,
+// and a name looked up on the disk itself confirms the change.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/text/PathParser.h"
+#include "platform/windows/FolderSets.h"
 #include "platform/windows/Win32.h"
 
 namespace classement::platform_windows {
@@ -48,6 +63,7 @@ class WindowsFileSystem : public FileSystem {
   Status ForceFolders(const std::string& path) override;
   Status CopyFile(const std::string& from, const std::string& to) override;
   Status MoveFile(const std::string& from, const std::string& to) override;
+  Status MoveFileIfFree(const std::string& from, const std::string& to) override;
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& path, const std::string& new_name) override;
   Status RemoveEmptyFolder(const std::string& path) override;
@@ -67,41 +83,62 @@ class WindowsFileSystem : public FileSystem {
     bool exists = false;
     bool is_folder = false;
     bool trailing_separator = false;
+    EntryFacts facts;     // what the folder's listing said of the entry, when it exists
     std::string Path() const { return folder + "\\" + name; }
     std::string WrittenPath() const { return folder + "\\" + written; }
   };
   Place Locate(const std::string& path, const std::string& context);
 
+  // How many folders were listed since this object was made (for the tests and the measures).
+  long listings() const { return sets_.listings(); }
+
  private:
-  struct Entry {
-    std::string name;
-    bool is_folder = false;
-  };
   // The root a parse starts from ("C:" or "\\srv\share") and its names below that root; false
   // when the path is not valid.
   bool Split(const std::string& path, std::string& root, std::vector<std::string>& names, bool& trailing);
-  // The entries of `folder` that `name` designates (more than one only in a case-sensitive folder).
-  std::vector<Entry> Lookup(const std::string& folder, const std::string& name);
-  bool MayHoldTwins(const std::string& folder);
-  bool RootExists(const std::string& root);
+  // The entries of `folder` that `name` designates (more than one only for twins); none when the
+  // folder cannot be listed.
+  std::vector<FolderSets::Match> Lookup(const std::string& folder, const std::string& name);
+  // The same, asked of the disk itself rather than of the set (after a change of case).
+  std::vector<FolderSets::Match> AskDisk(const std::string& folder, const std::string& name);
   bool Exists(const std::string& path, bool want_folder);
   bool AnyMatch(const std::string& folder, const std::vector<std::string>& names, std::size_t level,
                 bool want_folder);
   // Walks `names[0..count)` from `root`: the folder reached in `folder`, or a failure.
   Status WalkFolders(const std::string& root, const std::vector<std::string>& names, std::size_t count,
                      bool create, const std::string& context, std::string& folder);
+  // One attempt at an operation: its status, and whether it failed because a set was wrong (a
+  // contradiction), a file having come under a name the set held free (`taken`) or an entry gone.
+  struct Attempt {
+    Status status;
+    bool contradiction = false;
+    bool taken = false;
+  };
+  // The attempt that failed with `error`: a contradiction when the error says "not found" or
+  // "already exists", and then the sets of `folders` are forgotten.
+  Attempt Contradicted(Status status, DWORD error, std::initializer_list<std::string> folders);
+  // Runs `attempt(false)`, and once more after a contradiction: `attempt(true)` when a file came
+  // under a name the set held free (which the second attempt must not replace).
+  template <typename Try>
+  Status WithSecondLook(Try attempt);
+  Status Move(const std::string& from, const std::string& to, bool replace);
+  Attempt TryMove(const std::string& from, const std::string& to, bool replace, const std::string& context);
+  Attempt TryCopy(const std::string& from, const std::string& to, bool replace, const std::string& context);
   Status PrepareTransfer(const std::string& from, const std::string& to, const std::string& context,
                          Place& source, Place& target);
-  // `copied`, when given, receives what the source was as the copy began.
-  Status PlaceCopy(const std::string& source, const Place& target, const std::string& context,
-                   BY_HANDLE_FILE_INFORMATION* copied = nullptr);
+  // Copies the source to a temporary file in the target's folder, then moves it onto the target:
+  // replacing only a file the set knows. `copied`, when given, receives what the source was as the
+  // copy began.
+  Attempt PlaceCopy(const Place& source, const Place& target, const std::string& context,
+                    BY_HANDLE_FILE_INFORMATION* copied = nullptr);
+  // The target written where an existing entry of another case stood takes the case written.
   Status FixCase(const Place& target, const std::string& context);
   // Renames `from` to `to` in `folder`, two names that differ only by case.
   Status ChangeCase(const std::string& folder, const std::string& from, const std::string& to,
                     const std::string& context);
   void SweepLeftovers(const std::string& folder);
 
-  std::unordered_map<std::string, bool> twins_;  // by folder path
+  FolderSets sets_;
   std::unordered_set<std::string> swept_;
 };
 
