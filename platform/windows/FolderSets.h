@@ -71,6 +71,9 @@ class FolderSets {
   // folder under it.
   void Forget(const std::string& folder, bool below = false);
 
+  // Forgets every set.
+  void Clear() { sets_.clear(); }
+
   // How many folders were listed (for the tests and the measures).
   long listings() const { return listings_; }
 

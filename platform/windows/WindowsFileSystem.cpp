@@ -232,7 +232,26 @@ bool WindowsFileSystem::Split(const std::string& path, std::string& root, std::v
   return true;
 }
 
+void WindowsFileSystem::Begin(bool moves_letters) {
+  const ULONGLONG now = GetTickCount64();
+  if (trusting_ && now - last_call_ > kBusyGapMs) trusting_ = false;
+  // Nothing listed is kept once the letters stop moving: what comes next sees the disk afresh.
+  if (!trusting_) sets_.Clear();
+  if (moves_letters) trusting_ = true;
+  last_call_ = now;
+}
+
+bool WindowsFileSystem::RootExists(const std::string& root) {
+  if (trusting_) {
+    DWORD error = 0;
+    return sets_.Get(root, error) != nullptr;
+  }
+  const DWORD attributes = GetFileAttributesW(LongPath(root + "\\").c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 std::vector<FolderSets::Match> WindowsFileSystem::Lookup(const std::string& folder, const std::string& name) {
+  if (!trusting_) return AskDisk(folder, name);
   DWORD error = 0;
   const FolderSets::Names* names = sets_.Get(folder, error);
   if (names == nullptr) return {};
@@ -288,17 +307,50 @@ bool WindowsFileSystem::Exists(const std::string& path, bool want_folder) {
   bool trailing = false;
   if (!Split(path, root, names, trailing)) return false;
   if (trailing && !want_folder) return false;
-  DWORD error = 0;
-  if (names.empty()) return want_folder && sets_.Get(root, error) != nullptr;
+  if (names.empty()) return want_folder && RootExists(root);
   return AnyMatch(root, names, 0, want_folder);
 }
 
-bool WindowsFileSystem::FileExists(const std::string& path) { return Exists(path, false); }
-bool WindowsFileSystem::FolderExists(const std::string& path) { return Exists(path, true); }
+bool WindowsFileSystem::FileExists(const std::string& path) {
+  Begin(false);
+  return Exists(path, false);
+}
+
+bool WindowsFileSystem::FolderExists(const std::string& path) {
+  Begin(false);
+  return Exists(path, true);
+}
+
+Status WindowsFileSystem::ProbeFolders(const std::string& root, const std::vector<std::string>& names,
+                                       std::size_t count, bool create, const std::string& context,
+                                       std::string& folder) {
+  if (!RootExists(root)) return Fail(ErrorCode::kNotFound, context, error_texts::kNotFound);
+  folder = root;
+  for (std::size_t level = 0; level < count; ++level) {
+    const std::vector<FolderSets::Match> entries = AskDisk(folder, names[level]);
+    if (entries.size() > 1) return Fail(ErrorCode::kAmbiguous, context, error_texts::kAmbiguous);
+    if (entries.size() == 1) {
+      if (!entries[0].facts.is_folder()) {
+        return Fail(create ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound, context,
+                    error_texts::kFileWhereFolder);
+      }
+      folder += "\\" + entries[0].name;
+      continue;
+    }
+    if (!create) return Fail(ErrorCode::kNotFound, context, error_texts::kNotFound);
+    const std::string made = folder + "\\" + names[level];
+    if (!CreateDirectoryW(LongPath(made).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return StatusFromWin32(GetLastError(), context);
+    }
+    folder = made;
+  }
+  return Status::Ok();
+}
 
 Status WindowsFileSystem::WalkFolders(const std::string& root, const std::vector<std::string>& names,
                                       std::size_t count, bool create, const std::string& context,
                                       std::string& folder) {
+  if (!trusting_) return ProbeFolders(root, names, count, create, context, folder);
   // The folders crossed so far, the root first. A folder a set showed that cannot be listed, or a
   // creation the set did not foresee, sends the walk back to list the folder above again, once.
   std::vector<std::string> reached{root};
@@ -362,8 +414,7 @@ WindowsFileSystem::Place WindowsFileSystem::Locate(const std::string& path, cons
     return place;
   }
   if (names.empty()) {
-    DWORD error = 0;
-    const bool exists = sets_.Get(root, error) != nullptr;
+    const bool exists = RootExists(root);
     place.status = Fail(exists ? ErrorCode::kAlreadyExists : ErrorCode::kNotFound, context,
                         exists ? error_texts::kAlreadyExists : error_texts::kNotFound);
     return place;
@@ -401,6 +452,7 @@ Status WindowsFileSystem::WithSecondLook(Try attempt) {
 }
 
 Status WindowsFileSystem::CreateFolder(const std::string& path) {
+  Begin(false);
   const std::string context = "création du dossier " + path;
   return WithSecondLook([&](bool) -> Attempt {
     const Place place = Locate(path, context);
@@ -419,6 +471,7 @@ Status WindowsFileSystem::CreateFolder(const std::string& path) {
 }
 
 Status WindowsFileSystem::ForceFolders(const std::string& path) {
+  Begin(false);
   const std::string context = "création du dossier " + path;
   std::string root;
   std::vector<std::string> names;
@@ -603,6 +656,7 @@ WindowsFileSystem::Attempt WindowsFileSystem::TryCopy(const std::string& from, c
 }
 
 Status WindowsFileSystem::CopyFile(const std::string& from, const std::string& to) {
+  Begin(true);
   const std::string context = "copie de " + from + " vers " + to;
   // A file that appeared where the set held none is not ours to replace: the second look refuses it.
   return WithSecondLook([&](bool appeared) { return TryCopy(from, to, !appeared, context); });
@@ -665,6 +719,7 @@ WindowsFileSystem::Attempt WindowsFileSystem::TryMove(const std::string& from, c
 }
 
 Status WindowsFileSystem::Move(const std::string& from, const std::string& to, bool replace) {
+  Begin(true);
   const std::string context = "déplacement de " + from + " vers " + to;
   // A file that appeared where the set held none is not ours to replace: the second look refuses it.
   return WithSecondLook([&](bool appeared) { return TryMove(from, to, replace && !appeared, context); });
@@ -677,6 +732,7 @@ Status WindowsFileSystem::MoveFileIfFree(const std::string& from, const std::str
 }
 
 Status WindowsFileSystem::DeleteFile(const std::string& path) {
+  Begin(false);
   const std::string context = "suppression de " + path;
   return WithSecondLook([&](bool) -> Attempt {
     const Place place = Locate(path, context);
@@ -694,6 +750,7 @@ Status WindowsFileSystem::DeleteFile(const std::string& path) {
 }
 
 Status WindowsFileSystem::RemoveEmptyFolder(const std::string& path) {
+  Begin(false);
   const std::string context = "suppression du dossier " + path;
   return WithSecondLook([&](bool) -> Attempt {
     const Place place = Locate(path, context);
@@ -724,6 +781,7 @@ Status WindowsFileSystem::RemoveEmptyFolder(const std::string& path) {
 }
 
 Status WindowsFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
+  Begin(true);
   const std::string context = "renommage de " + path + " en " + new_name;
   const std::string written(WithoutTrailingDot(new_name));
   if (new_name.find_first_of("\\/") != std::string::npos || !IsValidWindowsName(written)) {
@@ -755,6 +813,7 @@ Status WindowsFileSystem::RenameFile(const std::string& path, const std::string&
 }
 
 bool WindowsFileSystem::SameFile(const std::string& a, const std::string& b) {
+  Begin(false);
   const Place first = Locate(a, "");
   const Place second = Locate(b, "");
   return first.status.ok() && second.status.ok() && first.exists && second.exists && !first.is_folder &&
@@ -762,6 +821,7 @@ bool WindowsFileSystem::SameFile(const std::string& a, const std::string& b) {
 }
 
 std::optional<bool> WindowsFileSystem::SameContent(const std::string& a, const std::string& b) {
+  Begin(false);
   const Place first = Locate(a, "");
   const Place second = Locate(b, "");
   if (!first.status.ok() || !second.status.ok() || !first.exists || !second.exists || first.is_folder ||
@@ -772,6 +832,7 @@ std::optional<bool> WindowsFileSystem::SameContent(const std::string& a, const s
 }
 
 std::optional<std::string> WindowsFileSystem::NativePathOfFile(const std::string& path) {
+  Begin(false);
   const Place place = Locate(path, "");
   if (!place.status.ok() || !place.exists || place.is_folder || place.trailing_separator) return std::nullopt;
   return place.Path();
@@ -781,11 +842,11 @@ std::optional<std::string> WindowsFileSystem::NativePathOfFolder(const std::stri
   std::string root;
   std::vector<std::string> names;
   bool trailing = false;
+  Begin(false);
   if (!Split(path, root, names, trailing)) return std::nullopt;
   // The caller may write into the folder by itself: its set is listed again when next used.
   if (names.empty()) {
-    DWORD error = 0;
-    if (sets_.Get(root, error) == nullptr) return std::nullopt;
+    if (!RootExists(root)) return std::nullopt;
     sets_.Forget(root);
     return root + "\\";
   }

@@ -2,22 +2,30 @@
 // interface, UTF-16 "\\?\" paths below (no 260-character limit, and no rewriting by the system:
 // the rules of FileSystem.h are applied here, by the same path parser as on Linux).
 //
-// Each folder the file system looks into is listed once (FolderSets.h), and every lookup after that
-// (FileExists, FolderExists, each level of a path walked, the places of a move, a copy, a rename)
-// answers from its set without a system call; the file system's own changes update the sets at
-// once, and a folder it has just made is known empty. The sets hold every name of a folder, so two
-// names that differ only by case (a case-sensitive folder, or any folder under Wine, whose folders
-// are those of a Linux file system) are an ambiguity found without a further call.
+// While letters move, each folder the file system looks into is listed once (FolderSets.h), and
+// every lookup after that (FileExists, FolderExists, each level of a path walked, the places of a
+// move, a copy, a rename) answers from its set without a system call; the file system's own
+// changes update the sets at once, and a folder it has just made is known empty. "While letters
+// move" is from the first move, copy or rename on, for as long as calls keep coming: a gap of two
+// seconds without any ends it and drops every set. That is the run's burst of work. Outside it
+// (the engine's checks of its own files, the windows, a look before the first move) each lookup
+// asks the disk, one name per folder level, so that what another program made or removed a moment
+// ago is seen at once. Either way every name of a folder that matches is seen, so two names that
+// differ only by case (a case-sensitive folder, or any folder under Wine, whose folders are those
+// of a Linux file system) are an ambiguity, never resolved silently.
 //
-// The sets are trusted: what other programs change meanwhile is learnt when a change contradicts
-// a set. A move, a rename, a creation or a deletion that fails with "not found" or "already
-// exists" forgets the sets of the folders concerned (and of those below a folder that vanished),
-// lists them again and decides once more; a failure that stays is reported. So a letter another
-// program adds is either seen (filed) or not yet (left for a later run), and one it removes is a
-// move that reports it missing: never lost nor duplicated. A move or a copy onto a name the set
-// holds no file for never replaces anything (no MOVEFILE_REPLACE_EXISTING): a file that appeared
-// there meanwhile makes it fail with kAlreadyExists, both files kept. A folder whose native path is
-// handed out (NativePathOfFolder) may be written into by its caller: its set is forgotten.
+// While they last, the sets are trusted: what other programs change meanwhile is learnt when a
+// change contradicts a set. A move, a rename, a creation or a deletion that fails with "not found"
+// or "already exists" forgets the sets of the folders concerned, lists them again and decides once
+// more; a failure that stays is reported. A folder that vanished takes its parent's set and the
+// sets below it along. So a letter another program adds is either seen (filed) or not yet (left
+// for a later run), and one it removes is a move that reports it missing: never lost nor
+// duplicated. A move or a copy onto a name the set holds no file for never replaces anything (no
+// MOVEFILE_REPLACE_EXISTING), even when asked to replace: the caller decided without that file, so
+// one that appeared there meanwhile makes it fail with kAlreadyExists, both files kept. A folder
+// whose native path is handed out (NativePathOfFolder) may be written into by its caller: its set
+// is forgotten. Names are the names the listing gives: the short 8.3 aliases that some volumes keep
+// are not names here, as on Linux.
 //
 // Copies are written under a temporary name in the target folder ("~classement-XXXXXX.tmp"),
 // created with FILE_ATTRIBUTE_TEMPORARY, flushed to the disk, then moved into place with
@@ -92,7 +100,13 @@ class WindowsFileSystem : public FileSystem {
   // How many folders were listed since this object was made (for the tests and the measures).
   long listings() const { return sets_.listings(); }
 
+  // How long the sets stay trusted after the last call while letters move (see above).
+  static constexpr ULONGLONG kBusyGapMs = 2000;
+
  private:
+  // Called first by every public operation: `moves_letters` for a move, a copy or a rename.
+  void Begin(bool moves_letters);
+  bool RootExists(const std::string& root);
   // The root a parse starts from ("C:" or "\\srv\share") and its names below that root; false
   // when the path is not valid.
   bool Split(const std::string& path, std::string& root, std::vector<std::string>& names, bool& trailing);
@@ -104,7 +118,10 @@ class WindowsFileSystem : public FileSystem {
   bool Exists(const std::string& path, bool want_folder);
   bool AnyMatch(const std::string& folder, const std::vector<std::string>& names, std::size_t level,
                 bool want_folder);
-  // Walks `names[0..count)` from `root`: the folder reached in `folder`, or a failure.
+  // Walks `names[0..count)` from `root`: the folder reached in `folder`, or a failure. Through the
+  // sets while they are trusted, else asking the disk level by level (ProbeFolders).
+  Status ProbeFolders(const std::string& root, const std::vector<std::string>& names, std::size_t count,
+                      bool create, const std::string& context, std::string& folder);
   Status WalkFolders(const std::string& root, const std::vector<std::string>& names, std::size_t count,
                      bool create, const std::string& context, std::string& folder);
   // One attempt at an operation: its status, and whether it failed because a set was wrong (a
@@ -139,6 +156,8 @@ class WindowsFileSystem : public FileSystem {
   void SweepLeftovers(const std::string& folder);
 
   FolderSets sets_;
+  bool trusting_ = false;
+  ULONGLONG last_call_ = 0;
   std::unordered_set<std::string> swept_;
 };
 

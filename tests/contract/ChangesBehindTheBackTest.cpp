@@ -32,11 +32,18 @@ class ChangesBehindTheBack : public ::testing::Test {
     scratch_.Write("Base/Letters/a.doc", "letter a");
     scratch_.Write("Base/Letters/b.doc", "letter b");
     scratch_.Write("Base/Letters/12/old.doc", "old");
+    scratch_.Write("Base/Other/start.doc", "start");
     fs_ = scratch_.Files();
   }
   std::string P(const std::string& relative) const { return scratch_.Root() + relative; }
-  // Looks into every folder, so that the back end knows each of them before the changes.
+  // Moves a letter elsewhere, as a run does first (the Windows back end trusts what it lists from
+  // then on), then looks into every folder, so that the back end knows each of them before the
+  // changes.
   void LookEverywhere() {
+    const bool first = scratch_.Exists("Base/Other/start.doc");
+    ASSERT_TRUE(fs_->RenameFile(P(first ? R"(Base\Other\start.doc)" : R"(Base\Other\started.doc)"),
+                                first ? "started.doc" : "start.doc")
+                    .ok());
     ASSERT_TRUE(fs_->FileExists(P(R"(Base\Letters\a.doc)")));
     ASSERT_TRUE(fs_->FileExists(P(R"(Base\Letters\12\old.doc)")));
     ASSERT_FALSE(fs_->FileExists(P(R"(Base\Letters\12\new.doc)")));
@@ -269,9 +276,14 @@ TEST_F(ChangesBehindTheBack, AReplacingMoveOrCopyLeavesAFileThatCameMeanwhile) {
 // changes need no listing; a contradiction lists again only the folders it concerns.
 TEST_F(ChangesBehindTheBack, EachFolderIsListedOnceOverManyLookups) {
   platform_windows::WindowsFileSystem fs;
+  // Before any letter moves, lookups ask the disk and list nothing.
+  EXPECT_TRUE(fs.FileExists(P(R"(Base\Letters\a.doc)")));
+  EXPECT_FALSE(fs.FileExists(P(R"(Base\Letters\late.doc)")));
+  EXPECT_EQ(fs.listings(), 0);
+  ASSERT_TRUE(fs.RenameFile(P(R"(Base\Other\start.doc)"), "started.doc").ok());
   ASSERT_TRUE(fs.FileExists(P(R"(Base\Letters\a.doc)")));
-  const long path_listings = fs.listings();  // the root, each folder down to the letters
-  EXPECT_GE(path_listings, 3);
+  const long path_listings = fs.listings();  // the root, each folder down to the letters, Other
+  EXPECT_GE(path_listings, 4);
   const auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < 1000; ++i) {
     switch (i % 4) {
@@ -303,6 +315,12 @@ TEST_F(ChangesBehindTheBack, EachFolderIsListedOnceOverManyLookups) {
   EXPECT_EQ(fs.listings(), path_listings + 2);  // the letters folder again
   EXPECT_FALSE(fs.FileExists(P(R"(Base\Letters\b.doc)")));
   EXPECT_EQ(fs.listings(), path_listings + 2);
+
+  // Once the letters stop moving for a while, the sets go: a letter that came meanwhile is seen.
+  scratch_.Write("Base/Letters/late.doc", "late");
+  EXPECT_FALSE(fs.FileExists(P(R"(Base\Letters\late.doc)")));
+  Sleep(platform_windows::WindowsFileSystem::kBusyGapMs + 500);
+  EXPECT_TRUE(fs.FileExists(P(R"(Base\Letters\late.doc)")));
 }
 #endif
 
