@@ -258,14 +258,36 @@ std::vector<FolderSets::Match> WindowsFileSystem::Lookup(const std::string& fold
   return FolderSets::Find(*names, name);
 }
 
+bool WindowsFileSystem::MayHoldTwins(const std::string& folder) {
+  if (const auto known = twins_.find(folder); known != twins_.end()) return known->second;
+  bool twins = false;
+  HANDLE handle = CreateFileW(LongPath(folder + "\\").c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    FILE_CASE_SENSITIVE_INFO info{};
+    if (GetFileInformationByHandleEx(handle, static_cast<FILE_INFO_BY_HANDLE_CLASS>(23), &info, sizeof info)) {
+      twins = (info.Flags & 1) != 0;  // FILE_CS_FLAG_CASE_SENSITIVE_DIR
+    } else {
+      // Wine does not know the question: its folders are a Linux file system's, where twins exist.
+      twins = GetLastError() == ERROR_CALL_NOT_IMPLEMENTED;
+    }
+    CloseHandle(handle);
+    twins_.emplace(folder, twins);
+  }
+  return twins;
+}
+
 std::vector<FolderSets::Match> WindowsFileSystem::AskDisk(const std::string& folder, const std::string& name) {
   std::vector<FolderSets::Match> entries;
-  // A case-sensitive folder matches the exact name only; a pattern with a wild last character makes
-  // it list every name that matches without regard to case, which we then check. The last
-  // character is a whole UTF-8 sequence ("côté" ends in two bytes), and a wild character stands
-  // for one UTF-16 unit: one beyond the basic plane takes two.
+  const bool twins = MayHoldTwins(folder);
+  // A folder without twins finds the name through its index. In a case-sensitive folder the system
+  // matches the exact name only; a pattern with a wild last character makes it list every name
+  // that matches without regard to case, which we then check. The last character is a whole UTF-8
+  // sequence ("côté" ends in two bytes), and a wild character stands for one UTF-16 unit: one
+  // beyond the basic plane takes two.
   std::string pattern = name;
-  if (!pattern.empty()) {
+  if (twins && !pattern.empty()) {
     std::size_t last = pattern.size() - 1;
     while (last > 0 && (static_cast<unsigned char>(pattern[last]) & 0xC0) == 0x80) --last;
     const bool beyond_basic_plane = static_cast<unsigned char>(pattern[last]) >= 0xF0;
@@ -277,14 +299,15 @@ std::vector<FolderSets::Match> WindowsFileSystem::AskDisk(const std::string& fol
                                  FindExSearchNameMatch, nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) return entries;
   do {
+    // A short 8.3 alias leads to an entry of another name: no match here, as in a listing.
     std::string found = Narrow(data.cFileName);
-    if (!FoldEqual(found, name)) continue;
+    if (found == "." || found == ".." || !FoldEqual(found, name)) continue;
     EntryFacts facts;
     facts.attributes = data.dwFileAttributes;
     facts.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     facts.written = data.ftLastWriteTime;
     entries.push_back(FolderSets::Match{std::move(found), facts});
-  } while (FindNextFileW(find, &data));
+  } while (twins && FindNextFileW(find, &data));
   FindClose(find);
   return entries;
 }
@@ -591,7 +614,8 @@ WindowsFileSystem::Attempt WindowsFileSystem::PlaceCopy(const Place& source, con
   facts.attributes = FILE_ATTRIBUTE_ARCHIVE;
   facts.size = size;
   facts.written = written_at;
-  if (const DWORD attributes = GetFileAttributesW(LongPath(destination).c_str()); attributes != INVALID_FILE_ATTRIBUTES) {
+  const DWORD attributes = GetFileAttributesW(LongPath(destination).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
     const DWORD rest = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_TEMPORARY);
     if ((attributes & FILE_ATTRIBUTE_TEMPORARY) != 0) {
       SetFileAttributesW(LongPath(destination).c_str(), rest == 0 ? FILE_ATTRIBUTE_NORMAL : rest);

@@ -48,6 +48,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -113,8 +114,11 @@ class WindowsFileSystem : public FileSystem {
   // The entries of `folder` that `name` designates (more than one only for twins); none when the
   // folder cannot be listed.
   std::vector<FolderSets::Match> Lookup(const std::string& folder, const std::string& name);
-  // The same, asked of the disk itself rather than of the set (after a change of case).
+  // The same, asked of the disk itself rather than of a set: outside a burst of moves, and after
+  // a change of case.
   std::vector<FolderSets::Match> AskDisk(const std::string& folder, const std::string& name);
+  // Whether a folder is case-sensitive (asked once per folder and object).
+  bool MayHoldTwins(const std::string& folder);
   bool Exists(const std::string& path, bool want_folder);
   bool AnyMatch(const std::string& folder, const std::vector<std::string>& names, std::size_t level,
                 bool want_folder);
@@ -156,6 +160,7 @@ class WindowsFileSystem : public FileSystem {
   void SweepLeftovers(const std::string& folder);
 
   FolderSets sets_;
+  std::unordered_map<std::string, bool> twins_;  // by folder path
   bool trusting_ = false;
   ULONGLONG last_call_ = 0;
   std::unordered_set<std::string> swept_;

@@ -176,11 +176,13 @@ TEST_F(ChangesBehindTheBack, ALetterRemovedMeanwhileIsReportedMissingAndNothingE
     const char* concerned;  // the path whose letter is gone
   };
   const Case cases[] = {
-      {"move", [&](FileSystem& fs) { return fs.MoveFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\a.doc)")); }, R"(Base\Letters\a.doc)"},
+      {"move", [&](FileSystem& fs) { return fs.MoveFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\a.doc)")); },
+       R"(Base\Letters\a.doc)"},
       {"move if free",
        [&](FileSystem& fs) { return fs.MoveFileIfFree(P(R"(Base\Letters\12\old.doc)"), P(R"(Base\Letters\old.doc)")); },
        R"(Base\Letters\12\old.doc)"},
-      {"copy", [&](FileSystem& fs) { return fs.CopyFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\c.doc)")); }, R"(Base\Letters\a.doc)"},
+      {"copy", [&](FileSystem& fs) { return fs.CopyFile(P(R"(Base\Letters\a.doc)"), P(R"(Base\Letters\12\c.doc)")); },
+       R"(Base\Letters\a.doc)"},
       {"delete", [&](FileSystem& fs) { return fs.DeleteFile(P(R"(Base\Letters\a.doc)")); }, R"(Base\Letters\a.doc)"},
       {"rename", [&](FileSystem& fs) { return fs.RenameFile(P(R"(Base\Letters\12\old.doc)"), "older.doc"); },
        R"(Base\Letters\12\old.doc)"},
