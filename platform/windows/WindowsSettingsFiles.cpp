@@ -15,11 +15,9 @@ namespace {
 class WindowsSettingsFiles : public SettingsFiles {
  public:
   std::unique_ptr<SettingsFile> Open(const std::string& path) override {
-    // Other programs write these files whenever they like: each read or write looks the path up
-    // afresh, through a file system of its own whose folder sets are never older than the look.
-    auto locate = [path]() -> IniSettingsFile::Location {
-      platform_windows::WindowsFileSystem fs;
-      const auto place = fs.Locate(path, path);
+    std::shared_ptr<platform_windows::WindowsFileSystem> fs = fs_;
+    auto locate = [fs, path]() -> IniSettingsFile::Location {
+      const auto place = fs->Locate(path, path);
       if (!place.status.ok()) return {"", place.status.description()};
       if (place.trailing_separator) return {"", error_texts::kInvalidName};
       if (place.is_folder) return {"", error_texts::kFolderTaken};
@@ -27,6 +25,9 @@ class WindowsSettingsFiles : public SettingsFiles {
     };
     return std::make_unique<IniSettingsFile>(std::move(locate), path);
   }
+
+ private:
+  std::shared_ptr<platform_windows::WindowsFileSystem> fs_ = std::make_shared<platform_windows::WindowsFileSystem>();
 };
 
 }  // namespace
