@@ -205,7 +205,7 @@ LinuxFileSystem::Place LinuxFileSystem::Locate(const std::string& path) {
 }
 
 LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool create_folders,
-                                             const Context& context) {
+                                             const Context& context, bool second_look) {
   Place place;
   const auto parsed_path = Parse(path);
   const ParsedPath& parsed = *parsed_path;
@@ -248,6 +248,16 @@ LinuxFileSystem::Place LinuxFileSystem::Walk(const std::string& path, bool creat
         kinds.clear();
         if (const int error = index_.Find(folder, wanted, matches, folder_known ? &folder_info : nullptr);
             error != 0) {
+          if ((error == ENOENT || error == ENOTDIR) && !folder_known && level > 0 && !second_look) {
+            // A folder a trusted set vouched for is gone: that set is stale (on a share, another
+            // machine removed the folder). It is listed again, and the whole path walked again.
+            if (parent.empty()) {
+              index_.ForgetAll();
+            } else {
+              index_.Forget(parent);
+            }
+            return Walk(path, create_folders, context, /*second_look=*/true);
+          }
           place.status = StatusFromErrno(error, context);
           return place;
         }

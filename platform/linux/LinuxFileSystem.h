@@ -131,7 +131,8 @@ class LinuxFileSystem : public FileSystem {
   // Takes the next slot of the recent parses for `path`: returns its parse, to be written, also
   // handed out in `kept`.
   ParsedPath& KeepParse(std::string_view path, std::shared_ptr<const ParsedPath>& kept);
-  Place Walk(const std::string& path, bool create_folders, const Context& context);
+  // `second_look`: the walk is made again because a folder a trusted set vouched for was gone.
+  Place Walk(const std::string& path, bool create_folders, const Context& context, bool second_look = false);
   bool Exists(const std::string& path, bool want_folder);
   // Whether any entry the names designate, each level matched without regard to case, is a file
   // (or a folder). `parent`: the folder holding `folder` when `folder` was its name's one match.

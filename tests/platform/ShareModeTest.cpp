@@ -156,6 +156,17 @@ TEST_F(ShareMode, FoldersAreListedOnceAndNewFoldersNever) {
   EXPECT_EQ(prefix_.Read(Letter("Durand/C.doc")), "letter c");
 }
 
+// A folder of the path gone behind the back: the set that vouched for it is renewed, and the path
+// made again where asked.
+TEST_F(ShareMode, AFolderGoneBehindTheBackIsMadeAgainWhereAsked) {
+  Move(Letter("Dupont"), "outside/Dupont");
+  EXPECT_EQ(fs_->DeleteFile(R"(C:\Base\Letters\Dupont\a.doc)").code(), ErrorCode::kNotFound);
+  ASSERT_TRUE(fs_->ForceFolders(R"(C:\Base\Letters\Dupont\Ancien)").ok());
+  EXPECT_TRUE(fs::is_directory(prefix_.Native(Letter("Dupont/Ancien"))));
+  EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\a.doc)"));
+  EXPECT_EQ(prefix_.Read("outside/Dupont/a.doc"), "letter a");
+}
+
 // A folder another program made meanwhile is taken as it is, with what it holds.
 TEST_F(ShareMode, AFolderMadeMeanwhileIsUsedAsItIs) {
   prefix_.Write(Letter("Durand/b.doc"), "theirs");
