@@ -38,9 +38,19 @@ int DiskCalls::Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+namespace {
+thread_local bool no_replace_unsupported = false;
+}  // namespace
+
+bool DiskCalls::LastNoReplaceUnsupported() { return no_replace_unsupported; }
+
+void DiskCalls::SetLastNoReplaceUnsupported(bool unsupported) { no_replace_unsupported = unsupported; }
+
 int DiskCalls::RenameNoReplace(const std::string& from, const std::string& to) {
+  no_replace_unsupported = false;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
+  no_replace_unsupported = true;
   // A file system that cannot refuse (FUSE shares, some network ones): the name is taken only when
   // it was free an instant before, never over a file known to be there.
   struct stat there {};

@@ -35,6 +35,15 @@ class DiskCalls {
   // renameat2(2) with RENAME_NOREPLACE; where the file system cannot refuse, a plain rename made
   // only when an lstat of `to` an instant before found nothing (EEXIST otherwise).
   virtual int RenameNoReplace(const std::string& from, const std::string& to);
+  // Whether the last RenameNoReplace of this thread found that the file system cannot refuse (and
+  // so took the lstat and the plain rename): the caller may go straight to them next time there.
+  static bool LastNoReplaceUnsupported();
+
+ protected:
+  // For calls standing for a file system that cannot refuse (harnesses).
+  static void SetLastNoReplaceUnsupported(bool unsupported);
+
+ public:
   // unlink(2).
   virtual int Remove(const std::string& native);
   // rmdir(2).

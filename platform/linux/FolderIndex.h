@@ -121,6 +121,12 @@ class FolderIndex {
   // unchanged: only a guess, to be proven by a stat.
   std::optional<std::string> Guess(const std::string& folder, std::string_view name) const;
 
+  // The device of a folder's set, 0 when it has none.
+  dev_t DeviceOf(const std::string& folder) const {
+    const Folder* entry = Lookup(folder);
+    return entry == nullptr ? 0 : entry->dev;
+  }
+
   // True when the folder has a set (fresh or not).
   bool Knows(const std::string& folder) const { return folders_.contains(folder); }
 

@@ -627,7 +627,7 @@ std::optional<Status> LinuxFileSystem::MoveOnce(const std::string& from, const s
   // free is never taken from a file another program put there meanwhile.
   const int renamed = moves_by_copy_  ? EXDEV
                       : target.exists ? calls_->Rename(source.native, target.native)
-                                      : calls_->RenameNoReplace(source.native, target.native);
+                                      : RenameIfFree(source.native, target.native, target.folder);
   const bool moved_entry = renamed == 0;
   if (moved_entry) {
     index_.NoteRemoved(source.folder, source.name);
@@ -671,6 +671,21 @@ std::optional<Status> LinuxFileSystem::MoveOnce(const std::string& from, const s
   // The file is complete under the name either way.
   (void)FixCase(target, moved_entry ? source.kind : FolderIndex::Kind::kFile, context);
   return Status::Ok();
+}
+
+int LinuxFileSystem::RenameIfFree(const std::string& from, const std::string& to, const std::string& to_folder) {
+  const dev_t device = index_.DeviceOf(to_folder);
+  if (device != 0 && plain_rename_devices_.contains(device)) {
+    // This file system cannot refuse a taken name (as RenameNoReplace finds out each time): the
+    // name is taken only when it was free an instant before.
+    struct stat there {};
+    if (lstat(to.c_str(), &there) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return calls_->Rename(from, to);
+  }
+  const int renamed = calls_->RenameNoReplace(from, to);
+  if (device != 0 && DiskCalls::LastNoReplaceUnsupported()) plain_rename_devices_.insert(device);
+  return renamed;
 }
 
 void LinuxFileSystem::Contradicted(const std::string& folder) {

@@ -150,6 +150,9 @@ class LinuxFileSystem : public FileSystem {
   // An operation in `folder` failed in a way its set did not foresee (a name gone, or come): the
   // set is forgotten, and the folder listed again when next used.
   void Contradicted(const std::string& folder);
+  // A rename onto a name believed free, never taking it from a file that came meanwhile: through
+  // RenameNoReplace, or, on a device known not to refuse, an lstat then a rename.
+  int RenameIfFree(const std::string& from, const std::string& to, const std::string& to_folder);
   // Reads the change notices, and forgets the sets of the folders where the process wrote by other
   // means since (OwnWrites.h); at the start of each public operation.
   void CatchUp();
@@ -169,6 +172,7 @@ class LinuxFileSystem : public FileSystem {
   DiskCalls* calls_ = &RealDiskCalls();
   bool moves_by_copy_ = false;
   std::unordered_set<std::string> swept_;
+  std::unordered_set<dev_t> plain_rename_devices_;  // where renameat2 cannot refuse a taken name
   // The last paths parsed, with their drive or share.
   struct ParsedEntry {
     std::uint64_t key = 0;  // PathKey of the path

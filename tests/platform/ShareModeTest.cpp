@@ -3,6 +3,7 @@
 // operation either succeeds or fails with a clear kind, and no file is lost, replaced or doubled.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
@@ -154,6 +155,39 @@ TEST_F(ShareMode, FoldersAreListedOnceAndNewFoldersNever) {
   }
   EXPECT_EQ(fs_->index().listings(), listed);
   EXPECT_EQ(prefix_.Read(Letter("Durand/C.doc")), "letter c");
+}
+
+// The calls of a share that cannot refuse a rename onto a taken name (FUSE file systems answer
+// RENAME_NOREPLACE with EINVAL): RenameNoReplace emulated, as the real calls do there, and counted.
+class CannotRefuse final : public platform_linux::DiskCalls {
+ public:
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    ++emulated;
+    SetLastNoReplaceUnsupported(true);
+    struct stat there {};
+    if (lstat(to.c_str(), &there) == 0) return EEXIST;
+    return Rename(from, to);
+  }
+  int emulated = 0;
+};
+
+// Once a share is known not to refuse, the move onto a name believed free goes straight to an lstat
+// and a rename, and still never replaces a file that came meanwhile.
+TEST_F(ShareMode, WhereTheShareCannotRefuseAFileThatCameIsNeverReplaced) {
+  CannotRefuse calls;
+  prefix_.Write(Letter("c.doc"), "letter c");
+  fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), FolderWatching::kShare);
+  fs_->SetDiskCalls(calls);
+  ASSERT_TRUE(fs_->MoveFileIfFree(R"(C:\Base\Letters\b.doc)", R"(C:\Base\Letters\Dupont\b.doc)").ok());
+  EXPECT_EQ(calls.emulated, 1);
+  prefix_.Write(Letter("Dupont/c.doc"), "theirs");
+  EXPECT_EQ(fs_->MoveFileIfFree(R"(C:\Base\Letters\c.doc)", R"(C:\Base\Letters\Dupont\c.doc)").code(),
+            ErrorCode::kAlreadyExists);
+  EXPECT_EQ(calls.emulated, 1);  // known: not asked again
+  EXPECT_EQ(prefix_.Read(Letter("Dupont/c.doc")), "theirs");
+  EXPECT_EQ(prefix_.Read(Letter("c.doc")), "letter c");
+  EXPECT_EQ(prefix_.Read(Letter("Dupont/b.doc")), "letter b");
+  fs_->SetDiskCalls(platform_linux::RealDiskCalls());
 }
 
 // A folder of the path gone behind the back: the set that vouched for it is renewed, and the path
