@@ -275,6 +275,11 @@ void FolderIndex::RememberSubfolder(const std::string& folder, std::string_view 
   const std::string_view on_disk =
       std::string_view(native).substr(folder.size() + (folder.back() == '/' ? 0 : 1));
   if (on_disk.empty() || on_disk.find('/') != std::string_view::npos || !FoldEqual(on_disk, name)) return;
+  // Proven already (walks pass here on every level they do not cross): nothing to forget or add.
+  if (const Subfolders::Entry* proven = ProvenSubfolder(parent->second.get(), name);
+      proven != nullptr && proven->value.entry == child->second.get() && proven->name() == on_disk) {
+    return;
+  }
   ForgetSubfolder(parent->second.get(), name);
   ForgetCrossings();
   subfolders_.Insert(on_disk, Subfolder{parent->second.get(), child->second.get()},
