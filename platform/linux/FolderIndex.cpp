@@ -136,6 +136,28 @@ void FolderIndex::CatchUp() {
   }
 }
 
+void FolderIndex::BeginBurst() {
+  if (watching_ != FolderWatching::kNotices || bursting_) return;
+  CatchUp();
+  // Closing the notices' descriptor takes every watch away at once.
+  if (inotify_ >= 0) close(inotify_);
+  inotify_ = -1;
+  for (auto& [folder, entry] : folders_) {
+    entry->watched = false;
+    entry->watch = -1;
+  }
+  watches_.clear();
+  own_notices_.clear();
+  bursting_ = true;
+}
+
+void FolderIndex::EndBurst() {
+  if (!bursting_) return;
+  bursting_ = false;
+  ForgetAll();
+  inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+}
+
 void FolderIndex::ForgetSubfolder(const Folder* parent, std::string_view name) {
   if (subfolders_.empty()) return;
   const auto of_parent = [parent](const auto& proven) { return proven.value.parent == parent; };
@@ -400,7 +422,7 @@ int FolderIndex::ReadNames(const std::string& folder, Names& names) {
 
 bool FolderIndex::Trust(Folder& entry, const std::string& folder) {
   if (watching_ == FolderWatching::kTimeStamps) return false;
-  if (watching_ == FolderWatching::kShare || !IsLocal(folder, entry.dev)) {
+  if (watching_ == FolderWatching::kShare || bursting_ || !IsLocal(folder, entry.dev)) {
     entry.trusted = true;  // a share: see the header
     return true;
   }

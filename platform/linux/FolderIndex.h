@@ -9,7 +9,8 @@
 //   - on a local file system, an inotify watch is placed on the folder BEFORE it is listed; every
 //     creation, deletion and rename in it is queued by the kernel before the call that made it
 //     returns, and the queue is read before each lookup, so the set is exact. A lost queue (overflow)
-//     drops every set.
+//     drops every set. While letters move (BeginBurst to EndBurst) the watches are taken away and
+//     the sets trusted as on a share.
 //   - on a share (a network or FUSE file system: its change notices, if any, do not see other
 //     machines), or when the index is made without notices, the set is trusted as it stands, with
 //     our own changes: every call to such a file system is a round trip to a server, and the run
@@ -83,6 +84,14 @@ class FolderIndex {
 
   // Reads the queued change notices; call once at the start of each public operation.
   void CatchUp();
+
+  // While letters move (a burst of work, see LinuxFileSystem.h), watched sets are trusted as on a
+  // share: the notices read so far are applied, then every watch goes, and no folder is watched
+  // until the burst ends. Ending it forgets every set: nothing learnt without notices outlives it.
+  // Only the index made with notices has bursts.
+  void BeginBurst();
+  void EndBurst();
+  bool InBurst() const { return bursting_; }
 
   // Crosses the first `levels` of `names` from the native folder `base` through the subfolders
   // walks proved since the last notice about them; returns how many levels were crossed and leaves
@@ -259,6 +268,7 @@ class FolderIndex {
   mutable std::size_t next_recent_set_ = 0;
   mutable std::size_t next_crossing_ = 0;
   FolderWatching watching_;
+  bool bursting_ = false;
   int inotify_ = -1;
   long listings_ = 0;
 };

@@ -562,7 +562,7 @@ Status LinuxFileSystem::FixCase(const Place& target, FolderIndex::Kind kind, con
 // file may take and not the source itself. Clears the target folder of crash leftovers.
 Status LinuxFileSystem::PrepareTransfer(const std::string& from, const std::string& to,
                                         const Context& context, Place& source, Place& target) {
-  CatchUp();
+  CatchUp(true);
   source = Walk(from, false, context);
   if (!source.status.ok()) return source.status;
   if (!source.exists || !S_ISREG(source.info.st_mode)) return Fail(ErrorCode::kNotFound, context, kNotAFileText);
@@ -712,7 +712,7 @@ Status LinuxFileSystem::DeleteFile(const std::string& path) {
 }
 
 Status LinuxFileSystem::RenameFile(const std::string& path, const std::string& new_name) {
-  CatchUp();
+  CatchUp(true);
   const Context context("renommage de ", path, " en ", new_name);
   const std::string name(WithoutTrailingDot(new_name));
   if (new_name.find('\\') != std::string::npos || !IsValidWindowsName(name)) {
@@ -822,7 +822,11 @@ std::optional<std::string> LinuxFileSystem::WindowsPathOfNative(const std::strin
   return WindowsPathInPrefix(prefix_, native_path);
 }
 
-void LinuxFileSystem::CatchUp() {
+void LinuxFileSystem::CatchUp(bool moves) {
+  const auto now = std::chrono::steady_clock::now();
+  if (index_.InBurst() && now - last_call_ > busy_gap_) index_.EndBurst();
+  if (moves && busy_gap_.count() > 0) index_.BeginBurst();
+  last_call_ = now;
   index_.CatchUp();
   if (OwnWrites::Process().generation() == own_writes_seen_) return;
   std::vector<std::string> folders;

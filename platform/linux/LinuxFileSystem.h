@@ -14,6 +14,17 @@
 // can be locked is a leftover. The first copy or move into a folder removes the leftovers there,
 // so that a run that follows a crash cleans up after it in the folders it works in.
 //
+// On a local file system the sets follow other programs' changes through change notices, read
+// before each lookup, so that what another program made or removed a moment ago is seen at once.
+// While letters move they are trusted instead, as on a share (FolderIndex.h): from the first move,
+// copy or rename on, for as long as calls keep coming, a gap of two seconds ending it and dropping
+// every set. That is the run's burst of work: reading the notices before each lookup, and having
+// the kernel queue two for each of our own moves, would cost it a third of its time. Meanwhile
+// another program's change is learnt when an operation runs into it (a rename or a creation that
+// fails with "not found" or "exists": the folder is listed again and the operation decided once
+// more), and no move replaces a file the sets did not know of (RENAME_NOREPLACE). So a letter
+// another program adds during a run is filed or left for a later run, never lost nor duplicated.
+//
 // One object serves one thread (the utility has one); two objects may share a prefix, each
 // noticing the other's changes as it notices any other program's.
 #pragma once
@@ -21,6 +32,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -104,6 +116,9 @@ class LinuxFileSystem : public FileSystem {
   // For harnesses: moves take the path they take between two file systems (copy, sync, then
   // delete the source) even when a rename would do.
   void SetMovesByCopy(bool by_copy) { moves_by_copy_ = by_copy; }
+  // For harnesses: the gap without calls that ends a burst of moves (two seconds unless told); zero
+  // makes no bursts at all, the sets following the notices throughout.
+  void SetBusyGap(std::chrono::milliseconds gap) { busy_gap_ = gap; }
 
  private:
   // What an operation is doing, in the words of its failure's message ("déplacement de A vers B"):
@@ -154,8 +169,9 @@ class LinuxFileSystem : public FileSystem {
   // RenameNoReplace, or, on a device known not to refuse, an lstat then a rename.
   int RenameIfFree(const std::string& from, const std::string& to, const std::string& to_folder);
   // Reads the change notices, and forgets the sets of the folders where the process wrote by other
-  // means since (OwnWrites.h); at the start of each public operation.
-  void CatchUp();
+  // means since (OwnWrites.h); at the start of each public operation. `moves`: the operation moves,
+  // copies or renames a file, which begins a burst (see above) or keeps it going.
+  void CatchUp(bool moves = false);
   void Published(const std::string& folder);
   Status PlaceCopy(const std::string& source, const Place& target, const Context& context,
                    struct stat* copied = nullptr);
@@ -169,6 +185,8 @@ class LinuxFileSystem : public FileSystem {
   std::string prefix_;
   FolderIndex index_;
   std::uint64_t own_writes_seen_;  // of OwnWrites
+  std::chrono::steady_clock::time_point last_call_{};  // of the burst going on
+  std::chrono::milliseconds busy_gap_ = std::chrono::seconds(2);
   DiskCalls* calls_ = &RealDiskCalls();
   bool moves_by_copy_ = false;
   std::unordered_set<std::string> swept_;

@@ -50,6 +50,8 @@ class KnownFolders : public ::testing::TestWithParam<platform_linux::FolderWatch
     prefix_.Write(std::string(kLetters) + "/b.doc", "letter b");
     prefix_.MakeFolder(std::string(kLetters) + "/Dupont");
     fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), GetParam());
+    // Others' changes are followed at once outside a burst of moves (ShareModeTest has the bursts).
+    fs_->SetBusyGap(std::chrono::milliseconds(0));
     // Every level walked and proven once, as the run does for each letter.
     ASSERT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont)"));
     ASSERT_TRUE(fs_->MoveFile(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\Dupont\a.doc)").ok());
@@ -126,6 +128,7 @@ TEST_P(KnownFolders, AFolderChangedByAnotherProgramIsNeverCrossedAsItWas) {
     prefix.Write(letters + "/b.doc", "letter b");
     prefix.MakeFolder(letters + "/Dupont");
     LinuxFileSystem files(prefix.root(), GetParam());
+    files.SetBusyGap(std::chrono::milliseconds(0));
     ASSERT_TRUE(files.FolderExists(R"(C:\Base\Letters\Dupont)"));
     ASSERT_TRUE(files.MoveFile(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\Dupont\a.doc)").ok());
     ASSERT_FALSE(files.FileExists(R"(C:\Base\Letters\Dupont\b.doc)"));

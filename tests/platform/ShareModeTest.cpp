@@ -1,11 +1,17 @@
 // On a share the folder sets are trusted as they stand: another program's change is learnt only
 // when one of our operations runs into it. Whatever that program does between two calls, each
 // operation either succeeds or fails with a clear kind, and no file is lost, replaced or doubled.
+// On a local disk the same holds while letters move (a burst of moves); once they stop, the sets
+// follow others' changes at once again.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,12 +46,15 @@ std::map<std::string, std::string> Files(const testing::TempPrefix& prefix) {
 
 class ShareMode : public ::testing::Test {
  protected:
+  // How the file system under test keeps its sets: on a local disk, the move below begins a burst.
+  virtual FolderWatching Watching() const { return FolderWatching::kShare; }
+
   void SetUp() override {
     prefix_.Write(std::string(kLetters) + "/a.doc", "letter a");
     prefix_.Write(std::string(kLetters) + "/b.doc", "letter b");
     prefix_.MakeFolder(std::string(kLetters) + "/Dupont");
     prefix_.MakeFolder("outside");
-    fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), FolderWatching::kShare);
+    fs_ = std::make_unique<LinuxFileSystem>(prefix_.root(), Watching());
     // Every folder listed, as the run has them once it has filed a letter of the patient.
     ASSERT_TRUE(fs_->FolderExists(R"(C:\Base\Letters\Dupont)"));
     ASSERT_TRUE(fs_->MoveFile(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\Dupont\a.doc)").ok());
@@ -80,10 +89,15 @@ struct BehindTheBack {
 
 void PrintTo(const BehindTheBack& c, std::ostream* out) { *out << c.what; }
 
-class ShareModeChanges : public ShareMode, public ::testing::WithParamInterface<BehindTheBack> {};
+// Each change, on a share and on a local disk while letters move.
+class ShareModeChanges : public ShareMode,
+                         public ::testing::WithParamInterface<std::tuple<BehindTheBack, FolderWatching>> {
+ protected:
+  FolderWatching Watching() const override { return std::get<1>(GetParam()); }
+};
 
 TEST_P(ShareModeChanges, AContradictionIsMetByAFailureThatLosesNothing) {
-  const BehindTheBack& c = GetParam();
+  const BehindTheBack& c = std::get<0>(GetParam());
   c.change(*this);
   fs_->SetMovesByCopy(c.by_copy);
   ASSERT_TRUE(fs_->ForceFolders(R"(C:\Base\Letters\Dupont)").ok());
@@ -125,16 +139,47 @@ const BehindTheBack kChanges[] = {
      {{"Dupont/a.doc", "letter a"}, {"Dupont/b.doc", "letter b"}, {"c.doc", "letter c"}}, false},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<BehindTheBack>& row) {
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<BehindTheBack, FolderWatching>>& row) {
   std::string name;
-  for (const char* p = row.param.what; *p != '\0'; ++p) {
+  for (const char* p = std::get<0>(row.param).what; *p != '\0'; ++p) {
     if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
     else if (*p == ' ') name += '_';
   }
-  return name;
+  return name + (std::get<1>(row.param) == FolderWatching::kShare ? "_OnAShare" : "_LocallyWhileLettersMove");
 }
 
-INSTANTIATE_TEST_SUITE_P(OtherPrograms, ShareModeChanges, ::testing::ValuesIn(kChanges), CaseName);
+INSTANTIATE_TEST_SUITE_P(OtherPrograms, ShareModeChanges,
+                         ::testing::Combine(::testing::ValuesIn(kChanges),
+                                            ::testing::Values(FolderWatching::kShare, FolderWatching::kNotices)),
+                         CaseName);
+
+// On a local disk, once the letters stop moving for the busy gap, every set made meanwhile is
+// dropped and the notices are back: another program's changes are seen at once again, in the
+// folders the burst made too.
+TEST(LocalBurst, OnceLettersStopMovingOthersChangesAreSeenAtOnce) {
+  testing::TempPrefix prefix;
+  prefix.Write(std::string(kLetters) + "/a.doc", "letter a");
+  prefix.Write(std::string(kLetters) + "/b.doc", "letter b");
+  LinuxFileSystem files(prefix.root(), FolderWatching::kNotices);
+  files.SetBusyGap(std::chrono::milliseconds(50));
+  ASSERT_TRUE(files.ForceFolders(R"(C:\Base\Letters\Dupont)").ok());
+  ASSERT_TRUE(files.MoveFileIfFree(R"(C:\Base\Letters\a.doc)", R"(C:\Base\Letters\Dupont\a.doc)").ok());
+  ASSERT_TRUE(files.index().InBurst());
+  prefix.Write(std::string(kLetters) + "/c.doc", "letter c");
+  prefix.Write(std::string(kLetters) + "/Dupont/d.doc", "letter d");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+  EXPECT_TRUE(files.FileExists(R"(C:\Base\Letters\C.DOC)"));
+  EXPECT_TRUE(files.FileExists(R"(C:\Base\Letters\Dupont\d.doc)"));
+  EXPECT_FALSE(files.index().InBurst());
+  ASSERT_EQ(unlink(prefix.Native(std::string(kLetters) + "/Dupont/d.doc").c_str()), 0);
+  ASSERT_EQ(unlink(prefix.Native(std::string(kLetters) + "/c.doc").c_str()), 0);
+  EXPECT_FALSE(files.FileExists(R"(C:\Base\Letters\Dupont\d.doc)"));
+  EXPECT_FALSE(files.FileExists(R"(C:\Base\Letters\c.doc)"));
+  prefix.Write(std::string(kLetters) + "/Dupont/e.doc", "letter e");
+  EXPECT_TRUE(files.FileExists(R"(C:\Base\Letters\Dupont\E.doc)"));
+  EXPECT_EQ(prefix.Read(std::string(kLetters) + "/Dupont/a.doc"), "letter a");
+}
 
 // A folder we make is known to be empty; a folder once listed is never listed again while nothing
 // contradicts its set.
