@@ -12,6 +12,13 @@ std::optional<std::string> FileSystem::ReadWholeFile(const std::string& path) {
   return ReadFileAt(*native, error);
 }
 
+std::optional<FileFacts> FileSystem::FactsOfFile(const std::string& path) {
+  const std::optional<std::string> native = NativePathOfFile(path);
+  if (!native) return std::nullopt;
+  int error = 0;
+  return FileFactsAt(*native, error);
+}
+
 Status FileSystem::ReplaceWholeFile(const std::string& path, const std::string& bytes) {
   const std::string context = "enregistrement de " + path;
   std::optional<std::string> native = NativePathOfFile(path);

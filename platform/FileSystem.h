@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileFacts.h"
 #include "platform/Status.h"
 
 namespace classement {
@@ -109,6 +110,11 @@ class FileSystem {
   // The native path of an existing file, for code that must open the file itself (the database
   // engine reading tables); nullopt when no file bears that path or it is ambiguous.
   virtual std::optional<std::string> NativePathOfFile(const std::string& path) = 0;
+
+  // The size and last write time of an existing file, as a journal notes them before an operation
+  // on it; nullopt when no file bears that path, it is ambiguous, or they cannot be read. A file
+  // system that keeps its folders' listings may answer from them (this one asks the disk).
+  virtual std::optional<FileFacts> FactsOfFile(const std::string& path);
 
   // The native path of an existing folder; nullopt when not found or ambiguous.
   virtual std::optional<std::string> NativePathOfFolder(const std::string& path) = 0;

@@ -111,14 +111,7 @@ void RunJournal::Write(bool sync) {
 
 void JournalingFileSystem::Note(std::string_view kind, const std::string& from, const std::string& to) {
   if (!journal_.Writing()) return;
-  std::optional<FileFacts> facts;
-  if (!from.empty()) {
-    if (std::optional<std::string> native = files_.NativePathOfFile(from)) {
-      int error = 0;
-      facts = FileFactsAt(*native, error);
-    }
-  }
-  journal_.Operation(kind, from, to, facts);
+  journal_.Operation(kind, from, to, from.empty() ? std::nullopt : files_.FactsOfFile(from));
 }
 
 Status JournalingFileSystem::CreateFolder(const std::string& path) {

@@ -95,6 +95,7 @@ class JournalingFileSystem final : public FileSystem {
   std::optional<std::string> NativePathOfFile(const std::string& path) override {
     return files_.NativePathOfFile(path);
   }
+  std::optional<FileFacts> FactsOfFile(const std::string& path) override { return files_.FactsOfFile(path); }
   std::optional<std::string> NativePathOfFolder(const std::string& path) override {
     return files_.NativePathOfFolder(path);
   }

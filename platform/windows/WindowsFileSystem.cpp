@@ -862,6 +862,16 @@ std::optional<std::string> WindowsFileSystem::NativePathOfFile(const std::string
   return place.Path();
 }
 
+std::optional<FileFacts> WindowsFileSystem::FactsOfFile(const std::string& path) {
+  Begin(false);
+  const Place place = Locate(path, "");
+  if (!place.status.ok() || !place.exists || place.is_folder || place.trailing_separator) return std::nullopt;
+  constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+  const auto ticks = (static_cast<std::int64_t>(place.facts.written.dwHighDateTime) << 32) |
+                     place.facts.written.dwLowDateTime;
+  return FileFacts{static_cast<std::int64_t>(place.facts.size), (ticks - kTicksFrom1601To1970) * 100};
+}
+
 std::optional<std::string> WindowsFileSystem::NativePathOfFolder(const std::string& path) {
   std::string root;
   std::vector<std::string> names;

@@ -79,6 +79,8 @@ class WindowsFileSystem : public FileSystem {
   bool SameFile(const std::string& a, const std::string& b) override;
   std::optional<bool> SameContent(const std::string& a, const std::string& b) override;
   std::optional<std::string> NativePathOfFile(const std::string& path) override;
+  // From the folder's listing while letters move: no call of its own.
+  std::optional<FileFacts> FactsOfFile(const std::string& path) override;
   std::optional<std::string> NativePathOfFolder(const std::string& path) override;
   std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override;
 

@@ -18,6 +18,7 @@
 #include "platform/windows/WindowsFileSystem.h"
 #endif
 
+#include "platform/FileFacts.h"
 #include "platform/FileSystem.h"
 #include "tests/support/ScratchMachine.h"
 
@@ -131,6 +132,15 @@ const Adder kAdders[] = {
      }},
 };
 
+// Windows refuses a name that differs from an existing one only by case by itself. On Linux, while
+// letters move, the kernel refuses only the exact name, and a name another program made meanwhile
+// under another case is not known, as on a share: there the move is asked under the exact name.
+#ifdef _WIN32
+constexpr char kTakenName[] = "NEW.doc";
+#else
+constexpr char kTakenName[] = "new.doc";
+#endif
+
 TEST_F(ChangesBehindTheBack, ANameThatCameMeanwhileIsNeverOverwritten) {
   for (const Adder& adder : kAdders) {
     SCOPED_TRACE(adder.how);
@@ -138,7 +148,7 @@ TEST_F(ChangesBehindTheBack, ANameThatCameMeanwhileIsNeverOverwritten) {
     fs_ = scratch_.Files();
     LookEverywhere();
     adder.add(scratch_, "Base/Letters/12/new.doc", "theirs");
-    EXPECT_EQ(fs_->MoveFileIfFree(P(R"(Base\Letters\b.doc)"), P(R"(Base\Letters\12\NEW.doc)")).code(),
+    EXPECT_EQ(fs_->MoveFileIfFree(P(R"(Base\Letters\b.doc)"), P(R"(Base\Letters\12\)") + kTakenName).code(),
               ErrorCode::kAlreadyExists);
     EXPECT_EQ(scratch_.Read("Base/Letters/12/new.doc"), "theirs");
     EXPECT_EQ(scratch_.Read("Base/Letters/b.doc"), "letter b");
@@ -272,6 +282,37 @@ TEST_F(ChangesBehindTheBack, AReplacingMoveOrCopyLeavesAFileThatCameMeanwhile) {
   // Known now, the file is replaced when the caller asks again.
   ASSERT_TRUE(fs_->MoveFile(P(R"(Base\Letters\b.doc)"), P(R"(Base\Letters\12\new.doc)")).ok());
   EXPECT_EQ(scratch_.Read("Base/Letters/12/new.doc"), "letter b");
+}
+
+// The size and last write time a journal notes of a letter are the disk's, whether the back end
+// asks the disk (before letters move) or answers from a listing (while they move).
+TEST_F(ChangesBehindTheBack, TheFactsOfAFileAreTheDisks) {
+  const auto on_disk = [&](const std::string& relative) {
+    int error = 0;
+    return FileFactsAt(scratch_.Native(relative).string(), error);
+  };
+  scratch_.Write("Base/Letters/longer.doc", std::string(70000, 'x'));
+  for (const bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "while letters move" : "before");
+    if (moving) LookEverywhere();
+    const std::optional<FileFacts> a = fs_->FactsOfFile(P(R"(Base\LETTERS\A.DOC)"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a, on_disk("Base/Letters/a.doc"));
+    EXPECT_EQ(a->size, 8);
+    const std::optional<FileFacts> longer = fs_->FactsOfFile(P(R"(Base\Letters\longer.doc)"));
+    ASSERT_TRUE(longer.has_value());
+    EXPECT_EQ(longer, on_disk("Base/Letters/longer.doc"));
+    EXPECT_EQ(longer->size, 70000);
+    EXPECT_NE(longer->modified_ns, 0);
+    EXPECT_FALSE(fs_->FactsOfFile(P(R"(Base\Letters\late.doc)")).has_value());
+    EXPECT_FALSE(fs_->FactsOfFile(P(R"(Base\Letters\12)")).has_value());
+    EXPECT_FALSE(fs_->FactsOfFile(P(R"(Base\Letters\12\)")).has_value());
+  }
+  // A letter the back end moved keeps its facts at its new place.
+  const std::optional<FileFacts> before = fs_->FactsOfFile(P(R"(Base\Letters\b.doc)"));
+  ASSERT_TRUE(fs_->MoveFileIfFree(P(R"(Base\Letters\b.doc)"), P(R"(Base\Letters\12\b.doc)")).ok());
+  EXPECT_EQ(on_disk("Base/Letters/12/b.doc"), before);
+  EXPECT_EQ(fs_->FactsOfFile(P(R"(Base\Letters\12\B.doc)")), before);
 }
 
 // Each folder is listed once, however many names are looked up in it, and the back end's own
