@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -823,7 +824,11 @@ std::optional<std::string> LinuxFileSystem::WindowsPathOfNative(const std::strin
 }
 
 void LinuxFileSystem::CatchUp(bool moves) {
-  const auto now = std::chrono::steady_clock::now();
+  // Read on every call: the coarse clock (a few milliseconds) is cheaper, and fine for a gap of
+  // seconds.
+  timespec clock{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &clock);
+  const auto now = std::chrono::seconds(clock.tv_sec) + std::chrono::nanoseconds(clock.tv_nsec);
   if (index_.InBurst() && now - last_call_ > busy_gap_) index_.EndBurst();
   if (moves && busy_gap_.count() > 0) index_.BeginBurst();
   last_call_ = now;

@@ -185,7 +185,7 @@ class LinuxFileSystem : public FileSystem {
   std::string prefix_;
   FolderIndex index_;
   std::uint64_t own_writes_seen_;  // of OwnWrites
-  std::chrono::steady_clock::time_point last_call_{};  // of the burst going on
+  std::chrono::nanoseconds last_call_{};  // of the burst going on, on the coarse monotonic clock
   std::chrono::milliseconds busy_gap_ = std::chrono::seconds(2);
   DiskCalls* calls_ = &RealDiskCalls();
   bool moves_by_copy_ = false;
