@@ -145,6 +145,10 @@ LinuxFileSystem::LinuxFileSystem(std::string prefix, FolderWatching watching)
   while (prefix_.size() > 1 && prefix_.back() == '/') prefix_.pop_back();
 }
 
+LinuxFileSystem::~LinuxFileSystem() {
+  if (facts_folder_fd_ >= 0) close(facts_folder_fd_);
+}
+
 std::shared_ptr<const ParsedPath> LinuxFileSystem::Parse(const std::string& path) {
   if (NeedsWorkingFolder(path)) {
     return std::make_shared<const ParsedPath>(ParseWindowsPath(path, prefix_, WorkingFolder()));
@@ -790,6 +794,29 @@ std::optional<std::string> LinuxFileSystem::NativePathOfFile(const std::string& 
   if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
   if (place.trailing_separator) return std::nullopt;
   return place.native;
+}
+
+std::optional<FileFacts> LinuxFileSystem::FactsOfFile(const std::string& path) {
+  CatchUp();
+  const Place place = Walk(path, false, Context("accès à ", path));
+  if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
+  if (place.trailing_separator || place.folder.empty()) return std::nullopt;
+  if (place.folder != facts_folder_) {
+    if (facts_folder_fd_ >= 0) close(facts_folder_fd_);
+    facts_folder_fd_ = open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    facts_folder_ = place.folder;
+  }
+  struct stat info {};
+  if (facts_folder_fd_ < 0 || fstatat(facts_folder_fd_, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Gone from the folder the descriptor holds (or never opened): asked by path.
+    if (facts_folder_fd_ >= 0) close(facts_folder_fd_);
+    facts_folder_fd_ = -1;
+    facts_folder_.clear();
+    if (lstat(place.native.c_str(), &info) != 0) return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  return FileFacts{static_cast<std::int64_t>(info.st_size),
+                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 std::optional<std::string> LinuxFileSystem::NativePathOfFolder(const std::string& path) {

@@ -67,6 +67,7 @@ class LinuxFileSystem : public FileSystem {
  public:
   // `watching`: see FolderIndex.
   explicit LinuxFileSystem(std::string prefix, FolderWatching watching = FolderWatching::kNotices);
+  ~LinuxFileSystem() override;
 
   bool FileExists(const std::string& path) override;
   bool FolderExists(const std::string& path) override;
@@ -81,6 +82,9 @@ class LinuxFileSystem : public FileSystem {
   bool SameFile(const std::string& a, const std::string& b) override;
   std::optional<bool> SameContent(const std::string& a, const std::string& b) override;
   std::optional<std::string> NativePathOfFile(const std::string& path) override;
+  // An lstat relative to the folder's descriptor (kept for the last folder asked about): the kernel
+  // then looks up one name instead of the whole path, a good part of the call's cost.
+  std::optional<FileFacts> FactsOfFile(const std::string& path) override;
   std::optional<std::string> NativePathOfFolder(const std::string& path) override;
   std::optional<std::string> WindowsPathOfNative(const std::string& native_path) override;
   Status ReplaceWholeFile(const std::string& path, const std::string& bytes) override;
@@ -186,6 +190,11 @@ class LinuxFileSystem : public FileSystem {
   FolderIndex index_;
   std::uint64_t own_writes_seen_;  // of OwnWrites
   std::chrono::nanoseconds last_call_{};  // of the burst going on, on the coarse monotonic clock
+  // The last folder FactsOfFile looked into, opened (O_PATH). Should the folder be moved away, the
+  // descriptor follows it: a name still there gives the facts of the very file the sets knew (the
+  // operation that follows, by path, then runs into the change); any failure asks by path.
+  std::string facts_folder_;
+  int facts_folder_fd_ = -1;
   std::chrono::milliseconds busy_gap_ = std::chrono::seconds(2);
   DiskCalls* calls_ = &RealDiskCalls();
   bool moves_by_copy_ = false;
