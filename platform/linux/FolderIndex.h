@@ -136,6 +136,13 @@ class FolderIndex {
     return entry == nullptr ? 0 : entry->dev;
   }
 
+  // The inode of the folder a set was listed from, 0 when it has no set or was never listed (a
+  // folder we made).
+  ino_t InodeOf(const std::string& folder) const {
+    const Folder* entry = Lookup(folder);
+    return entry == nullptr ? 0 : entry->ino;
+  }
+
   // True when the folder has a set (fresh or not).
   bool Knows(const std::string& folder) const { return folders_.contains(folder); }
 

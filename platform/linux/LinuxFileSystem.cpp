@@ -801,10 +801,13 @@ std::optional<FileFacts> LinuxFileSystem::FactsOfFile(const std::string& path) {
   const Place place = Walk(path, false, Context("accès à ", path));
   if (!place.status.ok() || !place.exists || !S_ISREG(place.info.st_mode)) return std::nullopt;
   if (place.trailing_separator || place.folder.empty()) return std::nullopt;
-  if (place.folder != facts_folder_) {
+  const ino_t listed = index_.InodeOf(place.folder);
+  if (place.folder != facts_folder_ || (listed != 0 && listed != facts_folder_ino_)) {
     if (facts_folder_fd_ >= 0) close(facts_folder_fd_);
     facts_folder_fd_ = open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     facts_folder_ = place.folder;
+    struct stat folder {};
+    facts_folder_ino_ = facts_folder_fd_ >= 0 && fstat(facts_folder_fd_, &folder) == 0 ? folder.st_ino : 0;
   }
   struct stat info {};
   if (facts_folder_fd_ < 0 || fstatat(facts_folder_fd_, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {

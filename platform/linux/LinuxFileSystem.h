@@ -190,11 +190,13 @@ class LinuxFileSystem : public FileSystem {
   FolderIndex index_;
   std::uint64_t own_writes_seen_;  // of OwnWrites
   std::chrono::nanoseconds last_call_{};  // of the burst going on, on the coarse monotonic clock
-  // The last folder FactsOfFile looked into, opened (O_PATH). Should the folder be moved away, the
-  // descriptor follows it: a name still there gives the facts of the very file the sets knew (the
-  // operation that follows, by path, then runs into the change); any failure asks by path.
+  // The last folder FactsOfFile looked into, opened (O_PATH), and its inode. The descriptor is
+  // opened again when the folder's set was listed from another folder since (one put in its
+  // place); while the sets are trusted as they stand, it holds the folder they describe. Any
+  // failure asks by path.
   std::string facts_folder_;
   int facts_folder_fd_ = -1;
+  ino_t facts_folder_ino_ = 0;
   std::chrono::milliseconds busy_gap_ = std::chrono::seconds(2);
   DiskCalls* calls_ = &RealDiskCalls();
   bool moves_by_copy_ = false;

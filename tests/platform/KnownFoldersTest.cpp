@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,25 @@ TEST_P(KnownFolders, ExistenceAnswersFollowFoldersChangedByOthers) {
   ASSERT_EQ(unlink(prefix_.Native("drive_c/Base/Letters/dupont/d.doc").c_str()), 0);
   EXPECT_FALSE(fs_->FileExists(R"(C:\Base\Letters\Dupont\D.DOC)"));
   EXPECT_EQ(fs_->DeleteFile(R"(C:\Base\Letters\Dupont\D.DOC)").code(), ErrorCode::kNotFound);
+}
+
+// The facts of a file (its size and date, for the journal) are those of the file under its path
+// now, after its folder was replaced by another one under the same name.
+TEST_P(KnownFolders, TheFactsOfAFileFollowAFolderReplacedByAnotherProgram) {
+  SKIP_ON_A_SHARE();
+  const std::string root = prefix_.root();
+  const std::optional<FileFacts> before = fs_->FactsOfFile(R"(C:\Base\Letters\b.doc)");
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(before->size, 8);
+  Rename(root, "drive_c/Base/Letters", "drive_c/Base/Letters-old");
+  WriteFile(root, "drive_c/Base/Letters/b.doc", "a longer letter b");
+  EXPECT_EQ(fs_->FactsOfFile(R"(C:\Base\Letters\B.DOC)")->size, 17);
+  // And back: the first folder in its place again, its own file's facts.
+  Rename(root, "drive_c/Base/Letters", "drive_c/Base/Letters-new");
+  Rename(root, "drive_c/Base/Letters-old", "drive_c/Base/Letters");
+  EXPECT_EQ(fs_->FactsOfFile(R"(C:\Base\Letters\b.doc)"), before);
+  fs::remove(prefix_.Native("drive_c/Base/Letters/b.doc"));
+  EXPECT_FALSE(fs_->FactsOfFile(R"(C:\Base\Letters\b.doc)").has_value());
 }
 
 // What an entry is (file or folder) may be known without a stat; an entry another program replaces
