@@ -17,6 +17,36 @@
 namespace classement {
 namespace {
 
+// What CreateWholeLockFile answers where files without a name cannot be made (FUSE, network
+// shares, /proc missing).
+constexpr int kUnnamedFilesUnsupported = -1;
+
+int WriteAll(int fd, const std::string& bytes);
+
+// The lock file written and synced under no name (O_TMPFILE), then linked under `path` unless
+// that name is taken: 0, an errno value (EEXIST when taken), or kUnnamedFilesUnsupported.
+int CreateWholeLockFile(const std::string& path, const std::string& content) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ENOSPC ||
+                             errno == EROFS || errno == EDQUOT
+                         ? errno
+                         : kUnnamedFilesUnsupported;
+  int error = WriteAll(fd, content);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (error == 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      error = errno;
+      // No /proc to name the file by: made the other way.
+      if (error == ENOENT && access("/proc/self/fd", F_OK) != 0) error = kUnnamedFilesUnsupported;
+    }
+  }
+  close(fd);
+  return error;
+}
+
 // Writes everything, retrying short writes and interruptions; 0 or errno.
 int WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -73,6 +103,14 @@ class LinuxRunLockPlatform final : public RunLockPlatform {
 
   Status CreateLockFile(const std::string& path, const std::string& content) override {
     const std::string context = "création de " + path;
+    // Where the file system allows, the lock is written whole in a file without a name, which then
+    // takes the lock's name only if it is free: a run killed meanwhile leaves nothing, and no other
+    // run ever reads a lock without its lines.
+    if (const int error = CreateWholeLockFile(path, content); error != kUnnamedFilesUnsupported) {
+      if (error != 0) return platform_linux::StatusFromErrno(error, context);
+      SyncFolderOf(path);
+      return Status::Ok();
+    }
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return platform_linux::StatusFromErrno(errno, context);
     int error = WriteAll(fd, content);
